@@ -36,10 +36,6 @@
 #define QZ_USE_ARCH_MEMSET  0
 #define QZ_TICKCOUNT_STYLE  1
 
-#if !defined(__AVX2__) || !defined(__BMI2__)
-#error "libqz is built for x86-64 with AVX2 and BMI2 (-march=haswell)"
-#endif
-
 /* Type names used in every interface. */
 typedef unsigned char  uchar;
 typedef signed char    schar;

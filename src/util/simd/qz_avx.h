@@ -7,6 +7,10 @@
 #include "../qz_util_base.h"
 #include <immintrin.h>
 
+#if !defined(__AVX2__) || !defined(__BMI2__)
+#error "the vector helpers need x86-64 with AVX2 and BMI2 (-march=haswell)"
+#endif
+
 #define W_WIDTH     8
 #define W_FOOTPRINT 32
 #define W_ALIGN     32
