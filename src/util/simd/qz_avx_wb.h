@@ -46,5 +46,21 @@ typedef __m256i wb_t;
                                                              1, 0, 3, 2, 5, 4, 7, 6, 9, 8,11,10,13,12,15,14 ) )
 #define wb_exch_adj_pair( x ) _mm256_shuffle_epi8( (x), wb( 2, 3, 0, 1, 6, 7, 4, 5,10,11, 8, 9,14,15,12,13, \
                                                              2, 3, 0, 1, 6, 7, 4, 5,10,11, 8, 9,14,15,12,13 ) )
+/* 32-bit units of every adjacent pair swapped (unit order 1, 0, 3, 2 in
+   each half), then 64-bit units (2, 3, 0, 1), then the two 128-bit halves. */
+#define wb_exch_adj_quad( x ) _mm256_shuffle_epi32( (x), 0xB1 )
+#define wb_exch_adj_oct( x )  _mm256_shuffle_epi32( (x), 0x4E )
+#define wb_exch_half( x )     _mm256_permute4x64_epi64( (x), 0x4E )
+
+/* Byte j of the result is byte idx_j of the 16-byte half of t that lies in
+   the same 128-bit half as j (0 where idx_j has its top bit set). */
+#define wb_shuffle( t, idx )  _mm256_shuffle_epi8( (t), (idx) )
+/* Byte j from b where the top bit of byte j of sel is set, else from a. */
+#define wb_blend( a, b, sel ) _mm256_blendv_epi8( (a), (b), (sel) )
+
+/* 16 bytes at p (any alignment) in the lower half, the upper half zero; and
+   the lower half stored to p (aligned to 16). */
+#define wb_ldu_lo( p )     _mm256_zextsi128_si256( _mm_loadu_si128( (__m128i const *)(p) ) )
+#define wb_st_lo( p, v )   _mm_store_si128( (__m128i *)(p), _mm256_castsi256_si128( (v) ) )
 
 #endif /* HEADER_qz_src_util_simd_qz_avx_wb_h */

@@ -19,5 +19,12 @@ typedef __m256i ws_t;
 #define ws_mulhi( a, b ) _mm256_mulhi_epi16( (a), (b) )
 /* Unsigned high multiply: the 16-bit lanes read as unsigned values. */
 #define ws_mulhi_u( a, b ) _mm256_mulhi_epu16( (a), (b) )
+/* Every lane shifted left, or right logically (as unsigned), by a constant. */
+#define ws_shl( a, n )  _mm256_slli_epi16( (a), (n) )
+#define ws_shru( a, n ) _mm256_srli_epi16( (a), (n) )
+/* Bytes 0 to 15 (ws_widen_lo) or 16 to 31 (ws_widen_hi) of a wb_t,
+   zero-extended into the 16 lanes in order. */
+#define ws_widen_lo( b ) _mm256_cvtepu8_epi16( _mm256_castsi256_si128( (b) ) )
+#define ws_widen_hi( b ) _mm256_cvtepu8_epi16( _mm256_extracti128_si256( (b), 1 ) )
 
 #endif /* HEADER_qz_src_util_simd_qz_avx_ws_h */
