@@ -3,7 +3,8 @@
 
 /* Private header of the Reed-Solomon codec: what the codec's own sources,
    its transform macro headers and its size-specialised members share.  It
-   selects the AVX2 vector arithmetic, the only arithmetic the library has. */
+   selects the AVX2 vector arithmetic, the only arithmetic the library has,
+   and declares the exported members that only the codec itself calls. */
 
 #include "qz_reedsol.h"
 
@@ -11,5 +12,28 @@
 #define QZ_REEDSOL_ARITH_IMPL 1
 #endif
 #include "qz_reedsol_arith_avx2.h"
+
+QZ_PROTOTYPES_BEGIN
+
+/* Erasure-locator weights of a window of N points (N = 16, 32, 64, 128,
+   256), point i being the field element i.
+
+   qz_reedsol_private_gen_pi_<N>: reads the N bytes at is_erased (1: point i
+   is erased, 0: kept; no other value) and writes the N weights at output.
+   With E the erased points: a kept point i gets the product over j in E of
+   (i + j); an erased point i gets 1 / (the product over the other j in E of
+   (i + j)), the inverse of the locator's derivative at its root i; an empty
+   product is 1.  No weight is 0.  The cost is the same for every mask;
+   nothing else is read or written and nothing can fail.
+
+   Alignment: for N = 16, is_erased may lie anywhere and output is aligned
+   to 16; for the others both are aligned to 32. */
+void qz_reedsol_private_gen_pi_16 ( uchar const * is_erased, uchar * output );
+void qz_reedsol_private_gen_pi_32 ( uchar const * is_erased, uchar * output );
+void qz_reedsol_private_gen_pi_64 ( uchar const * is_erased, uchar * output );
+void qz_reedsol_private_gen_pi_128( uchar const * is_erased, uchar * output );
+void qz_reedsol_private_gen_pi_256( uchar const * is_erased, uchar * output );
+
+QZ_PROTOTYPES_END
 
 #endif /* HEADER_qz_src_vellum_reedsol_qz_reedsol_private_h */
