@@ -1,4 +1,5 @@
 #include "qz_sha256.h"
+#include "../util/log/qz_log.h"
 
 /* The compression function in use: 0 is the scalar one below. */
 #ifndef QZ_SHA256_CORE_IMPL
@@ -139,6 +140,59 @@ extern "C" {
 
 ulong qz_sha256_align    ( void ) { return QZ_SHA256_ALIGN;     }
 ulong qz_sha256_footprint( void ) { return QZ_SHA256_FOOTPRINT; }
+
+void *
+qz_sha256_new( void * shmem ) {
+  if( QZ_UNLIKELY( !shmem ) ) {
+    QZ_LOG_WARNING(( "NULL shmem" ));
+    return NULL;
+  }
+  if( QZ_UNLIKELY( !qz_ulong_is_aligned( (ulong)shmem, qz_sha256_align() ) ) ) {
+    QZ_LOG_WARNING(( "misaligned shmem" ));
+    return NULL;
+  }
+  qz_sha256_t * sha = (qz_sha256_t *)shmem;
+  qz_memset( sha, 0, qz_sha256_footprint() );
+  sha->magic = QZ_SHA256_MAGIC;
+  return shmem;
+}
+
+/* The tests of join and delete, expanded in each so that a warning names
+   the function that gives it: returns NULL from it unless shsha is an
+   aligned, formatted object. */
+#define _SHA256_CHECK_SHSHA( shsha ) do {                                      \
+    if( QZ_UNLIKELY( !(shsha) ) ) {                                            \
+      QZ_LOG_WARNING(( "NULL shsha" ));                                        \
+      return NULL;                                                             \
+    }                                                                          \
+    if( QZ_UNLIKELY( !qz_ulong_is_aligned( (ulong)(shsha), qz_sha256_align() ) ) ) { \
+      QZ_LOG_WARNING(( "misaligned shsha" ));                                  \
+      return NULL;                                                             \
+    }                                                                          \
+    if( QZ_UNLIKELY( ((qz_sha256_t const *)(shsha))->magic!=QZ_SHA256_MAGIC ) ) { \
+      QZ_LOG_WARNING(( "bad magic" ));                                         \
+      return NULL;                                                             \
+    }                                                                          \
+  } while(0)
+
+qz_sha256_t *
+qz_sha256_join( void * shsha ) {
+  _SHA256_CHECK_SHSHA( shsha );
+  return (qz_sha256_t *)shsha;
+}
+
+void *
+qz_sha256_leave( qz_sha256_t * sha ) {
+  if( QZ_UNLIKELY( !sha ) ) QZ_LOG_WARNING(( "NULL sha" ));
+  return (void *)sha;
+}
+
+void *
+qz_sha256_delete( void * shsha ) {
+  _SHA256_CHECK_SHSHA( shsha );
+  ((qz_sha256_t *)shsha)->magic = 0UL;
+  return shsha;
+}
 
 qz_sha256_t *
 qz_sha256_init( qz_sha256_t * sha ) {

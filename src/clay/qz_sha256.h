@@ -7,16 +7,19 @@
 
    Two forms:
    - a hasher object in caller memory (QZ_SHA256_FOOTPRINT bytes aligned to
-     QZ_SHA256_ALIGN), fed with qz_sha256_init, any number of
-     qz_sha256_append and qz_sha256_fini;
+     QZ_SHA256_ALIGN), formatted with qz_sha256_new, validated with
+     qz_sha256_join, released with qz_sha256_leave and qz_sha256_delete, and
+     fed with qz_sha256_init, any number of qz_sha256_append and
+     qz_sha256_fini;
    - one-shot operations that need no object: qz_sha256_hash and
      qz_sha256_hash_32_repeated.
 
-   Nothing here allocates, keeps global state or ends the process; the
-   hashing operations check nothing (lengths count modulo 2^64 bits).  Data
-   and digest buffers need no alignment.  An object belongs to one thread at
-   a time; the one-shot operations may run on any number of threads at
-   once. */
+   Nothing here allocates, keeps global state or ends the process.  The
+   object management operations log a WARNING and return NULL on bad memory;
+   the hashing operations check nothing (lengths count modulo 2^64 bits).
+   Data and digest buffers need no alignment.  An object belongs to one
+   thread at a time; the one-shot operations may run on any number of
+   threads at once. */
 
 #include "../util/bits/qz_bits.h"
 #include "qz_sha256_constants.h"
@@ -56,6 +59,31 @@ QZ_FN_CONST ulong qz_sha256_align( void );
 
 /* qz_sha256_footprint: the size of a hasher object, 128 bytes. */
 QZ_FN_CONST ulong qz_sha256_footprint( void );
+
+/* qz_sha256_new: formats the qz_sha256_footprint() bytes at shmem (aligned
+   to qz_sha256_align()) as a hasher object: clears them and stamps the
+   magic.  The hash is not started; call qz_sha256_init before the first
+   append.  Returns shmem, or NULL with a WARNING ("NULL shmem",
+   "misaligned shmem") when shmem is NULL or misaligned, in which case the
+   memory is left untouched.  The memory stays the caller's. */
+void * qz_sha256_new( void * shmem );
+
+/* qz_sha256_join: checks that shsha is a formatted hasher object and
+   returns it as one.  Returns NULL with a WARNING when shsha is NULL
+   ("NULL shsha"), misaligned ("misaligned shsha") or not formatted ("bad
+   magic").  Writes nothing. */
+qz_sha256_t * qz_sha256_join( void * shsha );
+
+/* qz_sha256_leave: ends the caller's use of a joined object and returns sha
+   unchanged; sha NULL gives a WARNING ("NULL sha") and NULL.  Writes
+   nothing. */
+void * qz_sha256_leave( qz_sha256_t * sha );
+
+/* qz_sha256_delete: unformats the object at shsha (clears its magic; the
+   other bytes keep their contents) and returns shsha, after which the
+   memory is the caller's again.  The same tests and warnings as
+   qz_sha256_join, each returning NULL. */
+void * qz_sha256_delete( void * shsha );
 
 /* qz_sha256_init: starts a new message on a joined object (from any state:
    not started, hashing or finished).  Returns sha. */

@@ -6,6 +6,8 @@
 
 #include <openssl/sha.h>
 
+extern "C" int qz_test_sha256_from_c( void * mem, uchar * out );
+
 #include <array>
 #include <cstring>
 #include <string>
@@ -212,6 +214,99 @@ TEST( Sha256, Repeated32MatchesIteratedOracle ) {
   digest_t once;
   qz_sha256_hash_32_repeated( v.data(), once.data(), 1 );
   EXPECT_EQ( once, one_shot( v.data(), 32 ) );
+}
+
+/* Object management: memory of two objects' worth, so that a misaligned
+   pointer (64 bytes in) still has a whole object's bytes behind it. */
+struct Sha256Object : ::testing::Test {
+  alignas( QZ_SHA256_ALIGN ) uchar mem[ 2 * QZ_SHA256_FOOTPRINT ];
+
+  void SetUp() override { std::memset( mem, 0xA5, sizeof mem ); }
+
+  /* Runs op with standard error captured and returns what it wrote. */
+  template <class Op>
+  std::string logged( Op op ) {
+    testing::internal::CaptureStderr();
+    op();
+    return testing::internal::GetCapturedStderr();
+  }
+};
+
+TEST_F( Sha256Object, Lifecycle ) {
+  void * p = nullptr;
+  qz_sha256_t * sha = nullptr;
+  EXPECT_EQ( logged( [&] { p = qz_sha256_new( mem ); sha = qz_sha256_join( p ); } ), "" );
+  ASSERT_EQ( p, (void *)mem );
+  ASSERT_EQ( sha, (qz_sha256_t *)mem );
+  /* new clears the object's bytes, and only those, and stamps the magic. */
+  EXPECT_EQ( sha->magic, QZ_SHA256_MAGIC );
+  sha->magic = 0;
+  for( size_t i = 0; i < QZ_SHA256_FOOTPRINT; i++ ) ASSERT_EQ( mem[ i ], 0 ) << i;
+  for( size_t i = QZ_SHA256_FOOTPRINT; i < sizeof mem; i++ ) ASSERT_EQ( mem[ i ], 0xA5 ) << i;
+  sha->magic = QZ_SHA256_MAGIC;
+
+  digest_t d;
+  qz_sha256_fini( qz_sha256_append( qz_sha256_init( sha ), "abc", 3 ), d.data() );
+  EXPECT_EQ( d, oracle( "abc", 3 ) );
+
+  /* delete clears the magic and keeps the rest; the memory no longer joins. */
+  uchar before[ QZ_SHA256_FOOTPRINT ];
+  std::memcpy( before, mem, sizeof before );
+  EXPECT_EQ( logged( [&] { EXPECT_EQ( qz_sha256_delete( qz_sha256_leave( sha ) ), (void *)mem ); } ), "" );
+  EXPECT_EQ( sha->magic, 0UL );
+  std::memcpy( before + offsetof( qz_sha256_t, magic ), &sha->magic, sizeof sha->magic );
+  EXPECT_EQ( 0, std::memcmp( before, mem, sizeof before ) );
+  std::string const err = logged( [&] { EXPECT_EQ( qz_sha256_join( mem ), nullptr ); } );
+  EXPECT_NE( err.find( "bad magic" ), std::string::npos ) << err;
+}
+
+/* Every refusal warns with its own text, returns NULL and writes nothing.
+   The misaligned object carries the magic at its field, so the alignment
+   test is seen to come first. */
+TEST_F( Sha256Object, RefusalsWarnAndReturnNull ) {
+  enum { kNull, kMisaligned, kUnformatted };
+  struct Case { char const * op; int where; char const * msg; };
+  static Case const cases[] = {
+    { "new",    kNull,        "NULL shmem"       },
+    { "new",    kMisaligned,  "misaligned shmem" },
+    { "join",   kNull,        "NULL shsha"       },
+    { "join",   kMisaligned,  "misaligned shsha" },
+    { "join",   kUnformatted, "bad magic"        },
+    { "delete", kNull,        "NULL shsha"       },
+    { "delete", kMisaligned,  "misaligned shsha" },
+    { "delete", kUnformatted, "bad magic"        },
+    { "leave",  kNull,        "NULL sha"         },
+  };
+  for( Case const & c : cases ) {
+    SCOPED_TRACE( std::string( c.op ) + ": " + c.msg );
+    std::memset( mem, 0xA5, sizeof mem );
+    ulong const magic = QZ_SHA256_MAGIC;
+    std::memcpy( mem + 64 + offsetof( qz_sha256_t, magic ), &magic, sizeof magic );
+    uchar before[ sizeof mem ];
+    std::memcpy( before, mem, sizeof mem );
+
+    void * p = c.where==kNull ? nullptr : c.where==kMisaligned ? (void *)( mem + 64 ) : (void *)mem;
+    void * got = mem;
+    std::string const err = logged( [&] {
+      std::string op = c.op;
+      if( op=="new"    ) got = qz_sha256_new( p );
+      if( op=="join"   ) got = qz_sha256_join( p );
+      if( op=="delete" ) got = qz_sha256_delete( p );
+      if( op=="leave"  ) got = qz_sha256_leave( (qz_sha256_t *)p );
+    } );
+    EXPECT_EQ( got, nullptr );
+    EXPECT_NE( err.find( "WARNING" ), std::string::npos ) << err;
+    EXPECT_NE( err.find( c.msg ), std::string::npos ) << err;
+    EXPECT_NE( err.find( "qz_sha256.cpp" ), std::string::npos ) << err;
+    EXPECT_EQ( 0, std::memcmp( before, mem, sizeof mem ) );
+  }
+}
+
+/* The whole life from C, through the header compiled as C. */
+TEST_F( Sha256Object, FromC ) {
+  digest_t d;
+  EXPECT_EQ( qz_test_sha256_from_c( mem, d.data() ), 1 );
+  EXPECT_EQ( d, oracle( "abc", 3 ) );
 }
 
 } // namespace
