@@ -191,15 +191,6 @@ clay_decoder_init_with_plan( void * mem, clay_plan_t const * plan );
 void
 clay_decoder_set_slice( clay_decoder_t * dec, ulong chunk_idx, uchar const * buffer, ulong buffer_sz );
 
-/* clay_decoder_run: decodes.  An erasure decoder ends with all n chunks
-   populated, a repair decoder with the target chunk populated.  Ends the
-   process if dec is NULL, an erasure decoder holds fewer than k chunks, a
-   repair decoder misses a helper's payload, the supplied chunks do not
-   determine every layer, or the supplied data do not lie on one codeword
-   ("reedsol failed err=-1"). */
-void
-clay_decoder_run( clay_decoder_t * dec );
-
 /* clay_decoder_get_chunk: copies chunk chunk_idx (chunk_size_bytes bytes)
    into buffer.  The chunk must be populated: supplied whole, or rebuilt by a
    run.  Ends the process otherwise, or if dec or buffer is NULL or

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace clay_test {
 
@@ -17,6 +18,14 @@ literal( std::string const & msg ) {
     re += c;
   }
   return re;
+}
+
+/* The chunk-set mask of the listed chunks. */
+inline unsigned long
+mask_of( std::vector<unsigned> const & chunks ) {
+  unsigned long m = 0;
+  for( unsigned c : chunks ) m |= 1UL << c;
+  return m;
 }
 
 /* A 32-byte aligned block of sz bytes, freed with the object. */

@@ -12,13 +12,7 @@
 namespace {
 
 using clay_test::literal;
-
-ulong
-mask_of( std::vector<uint> const & chunks ) {
-  ulong m = 0;
-  for( uint c : chunks ) m |= 1UL << c;
-  return m;
-}
+using clay_test::mask_of;
 
 ulong
 all_but( clay_params_t const & p, uint target ) {
