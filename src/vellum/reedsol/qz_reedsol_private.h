@@ -34,6 +34,31 @@ void qz_reedsol_private_gen_pi_64 ( uchar const * is_erased, uchar * output );
 void qz_reedsol_private_gen_pi_128( uchar const * is_erased, uchar * output );
 void qz_reedsol_private_gen_pi_256( uchar const * is_erased, uchar * output );
 
+/* Recovery workers on a window of N points (N = 16, 32, 64), reached
+   through qz_reedsol_recover_fini, which picks the smallest window that
+   holds the received shred completing the data count.  The arguments are
+   the codec object's fields: shred_sz (0 or at least 32), one pointer per
+   shred index (data shreds first), the counts d and p (d + p <= 134) and
+   one byte per index (nonzero: erased, to be rebuilt into its buffer).
+
+   The inputs are the first d received shreds with index below N; fewer
+   give QZ_REEDSOL_ERR_PARTIAL with nothing read or written.  Every erased
+   shred is rebuilt, for every index up to d + p - 1 (points beyond the
+   window through further transform passes), and every other received
+   shred is compared with the codeword.  The shreds are handled in blocks
+   of 32 bytes, the last one moved back to end at shred_sz; the first block
+   in which a compared shred disagrees ends the call with
+   QZ_REEDSOL_ERR_CORRUPT, once that block's erased bytes are written.
+   Otherwise QZ_REEDSOL_SUCCESS.  Received shreds are never written, and
+   nothing at or beyond index d + p is read.  No argument is tested.  Each
+   call needs at most 4.5, 8 and 14 KiB of stack (N = 16, 32, 64). */
+int qz_reedsol_private_recover_var_16( ulong shred_sz, uchar * const * shred, ulong data_shred_cnt,
+                                       ulong parity_shred_cnt, uchar const * erased );
+int qz_reedsol_private_recover_var_32( ulong shred_sz, uchar * const * shred, ulong data_shred_cnt,
+                                       ulong parity_shred_cnt, uchar const * erased );
+int qz_reedsol_private_recover_var_64( ulong shred_sz, uchar * const * shred, ulong data_shred_cnt,
+                                       ulong parity_shred_cnt, uchar const * erased );
+
 QZ_PROTOTYPES_END
 
 #endif /* HEADER_qz_src_vellum_reedsol_qz_reedsol_private_h */

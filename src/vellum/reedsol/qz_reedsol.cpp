@@ -1,0 +1,81 @@
+/* The codec object's operations: recover and encode dispatch, result texts. */
+
+#include "qz_reedsol_private.h"
+#include "qz_reedsol_recover_lagrange.h"
+
+#define SHRED_CNT_MAX ( QZ_REEDSOL_DATA_SHREDS_MAX + QZ_REEDSOL_PARITY_SHREDS_MAX )
+
+/* Finds the index r at which the count of received shreds, in index order,
+   reaches d, and hands the recovery to the smallest worker whose window
+   holds it; fewer than d received shreds give QZ_REEDSOL_ERR_PARTIAL
+   without a call.  With no shreds at all r is 0. */
+static int
+_rs_recover_dispatch( ulong           shred_sz,
+                      uchar * const * shred,
+                      ulong           d,
+                      ulong           p,
+                      uchar const *   erased ) {
+  ulong shred_cnt = d + p;
+  ulong unerased  = 0UL;
+  ulong r         = 0UL;
+  int   reached   = !shred_cnt;
+  for( ulong i = 0UL; i < shred_cnt; i++ ) {
+    unerased += (ulong)!erased[ i ];
+    if( unerased == d ) { r = i; reached = 1; break; }
+  }
+  if( !reached ) return QZ_REEDSOL_ERR_PARTIAL;
+
+  if( r < 16UL ) return qz_reedsol_private_recover_var_16( shred_sz, shred, d, p, erased );
+  if( r < 32UL ) return qz_reedsol_private_recover_var_32( shred_sz, shred, d, p, erased );
+  if( r < 64UL ) return qz_reedsol_private_recover_var_64( shred_sz, shred, d, p, erased );
+  /* Beyond index 63, interpolation over every index stands in for the
+     128- and 256-point workers, with the same results. */
+  return qz_reedsol_private_recover_lagrange( SHRED_CNT_MAX, shred_sz, shred, d, p, erased );
+}
+
+extern "C" {
+
+int
+qz_reedsol_recover_fini( qz_reedsol_t * rs ) {
+  ulong d = rs->data_shred_cnt;
+  ulong p = rs->parity_shred_cnt;
+  rs->data_shred_cnt   = 0UL;
+  rs->parity_shred_cnt = 0UL;
+  return _rs_recover_dispatch( rs->shred_sz, rs->recover.shred, d, p, rs->recover.erased );
+}
+
+/* Encoding as a recovery with every data shred received and every parity
+   shred erased: the rebuilt parity is the code's, and with exactly d
+   received shreds nothing is compared, so the recovery cannot fail.  It
+   stands in for the dedicated encoders until they are built.  With d = 0
+   the parity buffers are filled with zeros. */
+void
+qz_reedsol_encode_fini( qz_reedsol_t * rs ) {
+  ulong d = rs->data_shred_cnt;
+  ulong p = rs->parity_shred_cnt;
+  uchar * shred [ SHRED_CNT_MAX ];
+  uchar   erased[ SHRED_CNT_MAX ];
+  for( ulong i = 0UL; i < d; i++ ) {
+    shred [ i ] = (uchar *)rs->encode.data_shred[ i ]; /* only read */
+    erased[ i ] = 0;
+  }
+  for( ulong j = 0UL; j < p; j++ ) {
+    shred [ d + j ] = rs->encode.parity_shred[ j ];
+    erased[ d + j ] = 1;
+  }
+  (void)_rs_recover_dispatch( rs->shred_sz, shred, d, p, erased );
+  rs->data_shred_cnt   = 0UL;
+  rs->parity_shred_cnt = 0UL;
+}
+
+char const *
+qz_reedsol_strerror( int err ) {
+  switch( err ) {
+  case QZ_REEDSOL_SUCCESS:     return "success";
+  case QZ_REEDSOL_ERR_CORRUPT: return "corrupt";
+  case QZ_REEDSOL_ERR_PARTIAL: return "partial";
+  default:                     return "unknown";
+  }
+}
+
+} /* extern "C" */
