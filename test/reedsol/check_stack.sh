@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# check_stack.sh OBJECTS FN=BYTES...: the deepest stack that each function FN
+# can use, its own frame plus the deepest chain of calls below it, is at
+# most BYTES.  OBJECTS is a ';'-separated list of object files; the
+# compiler's call-graph files (-fcallgraph-info=su, X.o -> X.ci) beside them
+# give every frame (return address included) and every call.  A call to a
+# function whose frame is unknown, a frame of dynamic size or recursion
+# fails the check.
+set -euo pipefail
+objs=$1
+shift
+ci=()
+IFS=';' read -ra list <<<"$objs"
+for o in "${list[@]}"; do
+  [ -f "${o%.o}.ci" ] && ci+=("${o%.o}.ci")
+done
+[ ${#ci[@]} -gt 0 ] || { echo "no call-graph files beside the objects"; exit 1; }
+
+awk -v budgets="$*" '
+function field(line, key,    s) {
+  s = substr(line, index(line, key ": \"") + length(key) + 3)
+  return substr(s, 1, index(s, "\"") - 1)
+}
+/^node:/ {
+  t = field($0, "title")
+  if (match($0, /[0-9]+ bytes \([a-z,]+\)/)) {
+    split(substr($0, RSTART, RLENGTH), w, " ")
+    frame[t] = w[1]
+    if (w[3] != "(static)") dynamic[t] = w[3]
+  }
+}
+/^edge:/ {
+  s = field($0, "sourcename")
+  callees[s] = callees[s] SUBSEP field($0, "targetname")
+}
+# Deepest stack below and including f; path[f] spells it out.
+function depth(f,    n, c, i, best, d, bestp) {
+  if (f in memo) return memo[f]
+  if (f in active) { err = err "recursion through " f "\n"; return 0 }
+  if (!(f in frame)) { err = err "stack of " f " unknown\n"; return 0 }
+  if (f in dynamic) err = err f " has a frame of " dynamic[f] " size\n"
+  active[f] = 1
+  best = 0; bestp = ""
+  n = split(callees[f], c, SUBSEP)
+  for (i = 2; i <= n; i++) {
+    d = depth(c[i])
+    if (d > best) { best = d; bestp = path[c[i]] }
+  }
+  delete active[f]
+  memo[f] = frame[f] + best
+  path[f] = f " " frame[f] (bestp == "" ? "" : " + " bestp)
+  return memo[f]
+}
+END {
+  fail = 0
+  n = split(budgets, b, " ")
+  for (i = 1; i <= n; i++) {
+    split(b[i], kv, "=")
+    err = ""
+    d = depth(kv[1])
+    if (err != "") { printf "%s: %s", kv[1], err; fail = 1; continue }
+    printf "%s: %d bytes of %d (%s)\n", kv[1], d, kv[2], path[kv[1]]
+    if (d > kv[2] + 0) { print "  over budget"; fail = 1 }
+  }
+  exit fail
+}
+' "${ci[@]}"
