@@ -5,17 +5,7 @@
 
 #include <cstdio>
 
-static unsigned char
-gf_mul( unsigned a, unsigned b ) {
-  unsigned p = 0;
-  for( int i = 0; i < 8; i++ ) {
-    if( b & 1 ) p ^= a;
-    b >>= 1;
-    a <<= 1;
-    if( a & 0x100 ) a ^= 0x11D;
-  }
-  return (unsigned char)p;
-}
+#include "qz_gen_gf.h"
 
 int
 main( int argc, char ** argv ) {

@@ -26,19 +26,9 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+#include "qz_gen_gf.h"
 
-unsigned
-gf_mul( unsigned a, unsigned b ) {
-  unsigned p = 0;
-  for( int i = 0; i < 8; i++ ) {
-    if( b & 1 ) p ^= a;
-    b >>= 1;
-    a <<= 1;
-    if( a & 0x100 ) a ^= 0x11D;
-  }
-  return p;
-}
+namespace {
 
 unsigned
 gf_inv( unsigned a ) { /* a^254; a != 0 */
