@@ -191,6 +191,15 @@ clay_decoder_init_with_plan( void * mem, clay_plan_t const * plan );
 void
 clay_decoder_set_slice( clay_decoder_t * dec, ulong chunk_idx, uchar const * buffer, ulong buffer_sz );
 
+/* clay_decoder_run: decodes.  An erasure decoder ends with all n chunks
+   populated, a repair decoder with the target chunk populated.  Ends the
+   process if dec is NULL, an erasure decoder holds fewer than k chunks, a
+   repair decoder misses a helper's payload, the supplied chunks do not
+   determine every layer, or the supplied data do not lie on one codeword
+   ("reedsol failed err=-1"). */
+void
+clay_decoder_run( clay_decoder_t * dec );
+
 /* clay_decoder_get_chunk: copies chunk chunk_idx (chunk_size_bytes bytes)
    into buffer.  The chunk must be populated: supplied whole, or rebuilt by a
    run.  Ends the process otherwise, or if dec or buffer is NULL or
@@ -208,6 +217,39 @@ clay_decoder_reset( clay_decoder_t * dec );
    long as its memory.  Ends the process if dec is NULL. */
 clay_params_t const *
 clay_decoder_params( clay_decoder_t const * dec );
+
+/* Encoders ************************************************************/
+
+/* clay_encoder_footprint: bytes of memory an encoder needs (the same as a
+   decoder's).  Ends the process if params is NULL. */
+ulong
+clay_encoder_footprint( clay_params_t const * params );
+
+/* clay_encoder_init: builds an encoder in mem (32-byte aligned,
+   clay_encoder_footprint bytes; former contents do not matter), with no data
+   chunk set.  Call it again on the same memory to encode other data.  Ends
+   the process if mem or params is NULL or mem is misaligned. */
+clay_encoder_t *
+clay_encoder_init( void * mem, clay_params_t const * params );
+
+/* clay_encoder_set_data_chunk: copies data chunk chunk_idx (< k;
+   chunk_size_bytes bytes at buffer) into the encoder; setting it again
+   replaces it.  Ends the process if enc or buffer is NULL or chunk_idx >= k. */
+void
+clay_encoder_set_data_chunk( clay_encoder_t * enc, ulong chunk_idx, uchar const * buffer );
+
+/* clay_encoder_run: computes the parity chunks.  Every data chunk must have
+   been set (else the process ends).  Running again after changing a data
+   chunk ends the process ("reedsol failed err=-1"): initialise anew
+   instead. */
+void
+clay_encoder_run( clay_encoder_t * enc );
+
+/* clay_encoder_get_chunk: copies chunk chunk_idx (chunk_size_bytes bytes)
+   into buffer: a data chunk once set, a parity chunk after the run.  Ends
+   the process otherwise, or if enc or buffer is NULL or chunk_idx >= n. */
+void
+clay_encoder_get_chunk( clay_encoder_t const * enc, ulong chunk_idx, uchar * buffer );
 
 QZ_PROTOTYPES_END
 

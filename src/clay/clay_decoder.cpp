@@ -1,4 +1,6 @@
 #include "clay_pmap.h"
+#include "zel_gf.h"
+#include "../vellum/reedsol/qz_reedsol.h"
 
 /* Fills out_z_order with every layer, in ascending intersection score with
    missing_data and, for equal scores, ascending layer index (a stable
@@ -41,6 +43,160 @@ _clay_decoder_init_basics( void * mem, clay_params_t const * params, ulong order
 
   _compute_z_processing_order( &dec->params, ordering_mask, dec->z_order );
   return dec;
+}
+
+/* Layer decoding.  Per layer, in z_order: phase 1 uncouples every cell
+   whose coupled value and whose companion's are known; the Reed-Solomon
+   step rebuilds the layer's other uncoupled sub-chunks; phase 3 couples
+   back what is still missing, in this layer and, through the pairing, in
+   the companion layers.  have_layer[z] is set once layer z is decoded; a
+   later layer then counts its companions in z as known. */
+
+/* Plan mode: 1 when a helper payload supplied cell (x, y, z). */
+static inline int
+_dec_cell_included( clay_decoder_t const * const dec, uint const x, uint const y, uint const z ) {
+  if( !CLAY_MASK_IS_SET( clay_plan_available_chunks_mask( dec->plan ), x + dec->params.q * y ) ) return 0;
+  return dec->plan_z_included[ z ];
+}
+
+/* 1 when the coupled value of cell (x, y, z) is known: its chunk was
+   supplied, a helper payload holds it, or its layer is decoded (phase 3 of
+   that layer wrote it). */
+static inline int
+_dec_have_coupled( clay_decoder_t const * dec, uint x, uint y, uint z, int const * have_layer ) {
+  uint i = x + dec->params.q * y;
+  return dec->have_chunk[ i ] || have_layer[ z ] || ( dec->plan && _dec_cell_included( dec, x, y, z ) );
+}
+
+/* 1 when cell (x, y, z) can be uncoupled in layer z: its coupled value and
+   its companion's (px, y, pz) are known.  A red cell is its own companion;
+   its layer z is never decoded yet when this is asked. */
+static inline int
+_dec_have_cell( clay_decoder_t const * dec, uint x, uint y, uint z, uint px, uint pz, int const * have_layer ) {
+  return _dec_have_coupled( dec, x, y, z, have_layer ) && _dec_have_coupled( dec, px, y, pz, have_layer );
+}
+
+static void
+_dec_phase1( clay_decoder_t * const dec, uint const z, int * const have_layer ) {
+  clay_params_t const * p = &dec->params;
+  uint sub = p->n_cubes_per_chunk;
+  for( uint x = 0U; x < p->q; x++ ) {
+    for( uint y = 0U; y < p->t; y++ ) {
+      uint px, py, pz;
+      _clay_coord_pair( p, x, y, z, &px, &py, &pz );
+      ulong base_idx = _clay_interleave( p, 0U, x, y, z );
+
+      if( !_dec_have_cell( dec, x, y, z, px, pz, have_layer ) ) continue;
+      if( px == x && pz == z ) { /* red: stored as it stands in the layer */
+        qz_memcpy( dec->uncoupled_data + base_idx, dec->coupled_data + base_idx, sub );
+        continue;
+      }
+
+      ulong base_pidx = _clay_interleave( p, 0U, px, y, pz );
+      uchar const * c0p = dec->coupled_data   + base_idx;
+      uchar const * c1p = dec->coupled_data   + base_pidx;
+      uchar *       u0p = dec->uncoupled_data + base_idx;
+      uchar *       u1p = dec->uncoupled_data + base_pidx;
+      for( uint cube_idx = 0U; cube_idx < sub; cube_idx += GF_WIDTH ) {
+        gf_t u0, u1;
+        _bkwd( gf_ldu( c0p + cube_idx ), gf_ldu( c1p + cube_idx ), &u0, &u1 );
+        gf_stu( u0p + cube_idx, u0 );
+        gf_stu( u1p + cube_idx, u1 );
+      }
+    }
+  }
+}
+
+static void
+_rs_decode_layer( clay_decoder_t * const dec, uint const z, int * const have_layer ) {
+  clay_params_t const * p = &dec->params;
+  uchar rs_mem[ QZ_REEDSOL_FOOTPRINT ] __attribute__((aligned(QZ_REEDSOL_ALIGN)));
+  qz_reedsol_t * rs = qz_reedsol_recover_init( rs_mem, p->n_cubes_per_chunk );
+
+  /* Shred position = node index: k data shreds, then n-k parity shreds. */
+  for( uint y = 0U; y < p->t; y++ ) {
+    for( uint x = 0U; x < p->q; x++ ) {
+      uint rs_idx = x + p->q * y;
+      uint px, py, pz;
+      _clay_coord_pair( p, x, y, z, &px, &py, &pz );
+      uchar * layer_data    = dec->uncoupled_data + _clay_interleave( p, 0U, x, y, z );
+      int     is_data_shred = rs_idx < p->k;
+      /* Received exactly when phase 1 uncoupled it. */
+      if( _dec_have_cell( dec, x, y, z, px, pz, have_layer ) ) {
+        qz_reedsol_recover_add_rcvd_shred( rs, is_data_shred, layer_data );
+      } else {
+        qz_reedsol_recover_add_erased_shred( rs, is_data_shred, layer_data );
+      }
+    }
+  }
+
+  int err = qz_reedsol_recover_fini( rs );
+  if( err == QZ_REEDSOL_SUCCESS ) { have_layer[ z ] = 1; return; }
+  if( err == QZ_REEDSOL_ERR_PARTIAL ) return; /* too few shreds: left undecoded */
+  QZ_LOG_ERR(( "reedsol failed err=%d", err ));
+}
+
+static void
+_dec_phase3( clay_decoder_t * const dec, uint const z, int * const have_layer ) {
+  if( !have_layer[ z ] ) return; /* an undecoded layer changes nothing */
+  clay_params_t const * p = &dec->params;
+  uint sub = p->n_cubes_per_chunk;
+  for( uint x = 0U; x < p->q; x++ ) {
+    for( uint y = 0U; y < p->t; y++ ) {
+      uint i = x + p->q * y;
+      uint px, py, pz;
+      _clay_coord_pair( p, x, y, z, &px, &py, &pz );
+      ulong base_idx = _clay_interleave( p, 0U, x, y, z );
+
+      if( px == x && pz == z ) {
+        qz_memcpy( dec->coupled_data + base_idx, dec->uncoupled_data + base_idx, sub );
+        continue;
+      }
+
+      uint j = px + p->q * y;
+      int have_u1 = have_layer[ pz ];
+      int have_c0, have_c1;
+      if( dec->plan ) {
+        have_c0 = _dec_cell_included( dec, x,  y, z  );
+        have_c1 = _dec_cell_included( dec, px, y, pz );
+      } else {
+        have_c0 = dec->have_chunk[ i ];
+        have_c1 = dec->have_chunk[ j ];
+      }
+
+      ulong base_pidx = _clay_interleave( p, 0U, px, y, pz );
+      uchar * c0p = dec->coupled_data   + base_idx;
+      uchar * c1p = dec->coupled_data   + base_pidx;
+      uchar * u0p = dec->uncoupled_data + base_idx;
+      uchar * u1p = dec->uncoupled_data + base_pidx;
+      /* u0 is known (this layer decoded).  With u1 too, couple both unless
+         both stored values are already there; otherwise solve the pair from
+         u0 and the stored value that is known, if any. */
+      if( have_u1 ) {
+        if( have_c0 && have_c1 ) continue;
+        for( uint cube_idx = 0U; cube_idx < sub; cube_idx += GF_WIDTH ) {
+          gf_t c0, c1;
+          _fwd( gf_ldu( u0p + cube_idx ), gf_ldu( u1p + cube_idx ), &c0, &c1 );
+          gf_stu( c0p + cube_idx, c0 );
+          gf_stu( c1p + cube_idx, c1 );
+        }
+      } else if( have_c1 ) {
+        for( uint cube_idx = 0U; cube_idx < sub; cube_idx += GF_WIDTH ) {
+          gf_t u1, c0;
+          _mixed_u0_c1( gf_ldu( u0p + cube_idx ), &u1, &c0, gf_ldu( c1p + cube_idx ) );
+          gf_stu( c0p + cube_idx, c0 );
+          gf_stu( u1p + cube_idx, u1 );
+        }
+      } else if( have_c0 ) {
+        for( uint cube_idx = 0U; cube_idx < sub; cube_idx += GF_WIDTH ) {
+          gf_t u1, c1;
+          _mixed_u0_c0( gf_ldu( u0p + cube_idx ), &u1, gf_ldu( c0p + cube_idx ), &c1 );
+          gf_stu( u1p + cube_idx, u1 );
+          gf_stu( c1p + cube_idx, c1 );
+        }
+      }
+    }
+  }
 }
 
 extern "C" {
@@ -110,6 +266,54 @@ clay_decoder_set_slice( clay_decoder_t * dec, ulong chunk_idx, uchar const * buf
     qz_memcpy( dec->coupled_data + chunk_idx * p->chunk_size_bytes, buffer, p->chunk_size_bytes );
     dec->have_chunk[ chunk_idx ] = 1;
   }
+}
+
+void
+clay_decoder_run( clay_decoder_t * const dec ) {
+  if( !dec ) QZ_LOG_ERR(( "invalid" ));
+  clay_params_t const * p = &dec->params;
+
+  if( dec->plan ) {
+    ulong required_helpers_mask = clay_plan_available_chunks_mask( dec->plan );
+    ulong missing_helpers_mask  = required_helpers_mask & ~dec->have_helper_mask;
+    if( missing_helpers_mask ) {
+      QZ_LOG_ERR(( "Not enough helper data provided to perform decode. Provided %lu of %lu required helpers. "
+                   "Missing helpers mask: 0x%lx, have mask: 0x%lx, required mask: 0x%lx",
+                   (ulong)qz_ulong_popcnt( dec->have_helper_mask ), (ulong)qz_ulong_popcnt( required_helpers_mask ),
+                   missing_helpers_mask, dec->have_helper_mask, required_helpers_mask ));
+    }
+  } else {
+    ulong chunk_count = 0UL;
+    for( uint i = 0U; i < p->n; i++ ) chunk_count += (ulong)dec->have_chunk[ i ];
+    if( chunk_count < p->k )
+      QZ_LOG_ERR(( "Not enough data provided to perform a decode. Provided %lu chunks, need at least k=%u",
+                   chunk_count, p->k ));
+  }
+
+  int have_layer[ CLAY_MAX_ALPHA ];
+  qz_memset( have_layer, 0, sizeof(int) * p->alpha );
+  for( uint i = 0U; i < p->alpha; i++ ) {
+    uint z = dec->z_order[ i ];
+    _dec_phase1     ( dec, z, have_layer );
+    _rs_decode_layer( dec, z, have_layer );
+    _dec_phase3     ( dec, z, have_layer );
+  }
+
+  if( dec->plan ) {
+    /* The repair layers decode whenever every helper sent its payload. */
+    dec->have_chunk[ clay_plan_target_chunk( dec->plan ) ] = 1;
+    return;
+  }
+
+  /* An erasure decode must determine every layer; one that stays undecoded
+     means the supplied chunks do not cover those outside the erased set (or
+     a code without data chunks received chunk 0).  Its chunks would hold
+     stale bytes, so nothing is marked populated. */
+  for( uint z = 0U; z < p->alpha; z++ ) {
+    if( !have_layer[ z ] )
+      QZ_LOG_ERR(( "layer %u left undecoded: the supplied chunks do not determine it", z ));
+  }
+  for( uint i = 0U; i < p->n; i++ ) dec->have_chunk[ i ] = 1;
 }
 
 void
