@@ -51,22 +51,22 @@ uncouple( clay_params_t const & p, chunks_t const & coupled ) {
 std::string
 check_codeword( clay_params_t const & p, chunks_t const & coupled ) {
   chunks_t u = uncouple( p, coupled );
-  /* coef[i][j]: weight of data node j in the value at node i, from the
-     Lagrange oracle on unit vectors. */
+  /* coef[i][j]: products by the weight of data node j in the value at
+     node i, the weight from the Lagrange oracle on unit vectors. */
   std::vector<uint8_t> xs( p.k );
   for( unsigned j = 0; j < p.k; j++ ) xs[j] = (uint8_t)j;
-  std::vector<std::vector<uint8_t>> coef( p.n, std::vector<uint8_t>( p.k ) );
+  std::vector<std::vector<uint8_t const *>> coef( p.n, std::vector<uint8_t const *>( p.k ) );
   for( unsigned i = p.k; i < p.n; i++ ) {
     for( unsigned j = 0; j < p.k; j++ ) {
       std::vector<uint8_t> e( p.k, 0 );
       e[j] = 1;
-      coef[i][j] = qz_test::lagrange_eval( xs.data(), e.data(), p.k, (uint8_t)i );
+      coef[i][j] = mul_row( qz_test::lagrange_eval( xs.data(), e.data(), p.k, (uint8_t)i ) );
     }
   }
   for( unsigned i = p.k; i < p.n; i++ ) {
     for( size_t b = 0; b < p.chunk_size_bytes; b++ ) {
       uint8_t v = 0;
-      for( unsigned j = 0; j < p.k; j++ ) v ^= mul_row( coef[i][j] )[ u[j][b] ];
+      for( unsigned j = 0; j < p.k; j++ ) v ^= coef[i][j][ u[j][b] ];
       if( v != u[i][b] ) {
         std::ostringstream os;
         os << "node " << i << " layer " << b / p.n_cubes_per_chunk << " byte " << b % p.n_cubes_per_chunk

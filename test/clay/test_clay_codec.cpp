@@ -22,6 +22,18 @@ using clay_ref::chunks_t;
 using clay_test::block;
 using clay_test::literal;
 
+/* Random bytes, a word at a time: previous contents for decoder blocks. */
+void
+scribble( uchar * p, ulong sz, ulong seed ) {
+  qz_test::rng rng( seed );
+  ulong i = 0;
+  for( ; i + 8 <= sz; i += 8 ) {
+    ulong w = rng.next();
+    std::memcpy( p + i, &w, 8 );
+  }
+  for( ; i < sz; i++ ) p[i] = rng.byte();
+}
+
 /* Random data chunks 0..k-1, the parity left empty. */
 chunks_t
 random_data( clay_params_t const & p, ulong seed ) {
@@ -37,7 +49,7 @@ chunks_t
 encode( clay_params_t const & p, chunks_t const & data, int fill = 0x5A ) {
   ulong fp = clay_encoder_footprint( &p );
   block b( fp );
-  if( fill < 0 ) qz_test::rng( 99 ).fill( b.p, fp );
+  if( fill < 0 ) scribble( b.p, fp, 99 );
   else std::memset( b.p, fill, fp );
   clay_encoder_t * enc = clay_encoder_init( b.p, &p );
   for( uint i = 0; i < p.k; i++ ) clay_encoder_set_data_chunk( enc, i, data[i].data() );
@@ -53,7 +65,7 @@ chunks_t
 decode( clay_params_t const & p, chunks_t const & chunks, ulong erased, ulong supplied, ulong seed = 1 ) {
   ulong fp = clay_decoder_footprint( &p );
   block b( fp );
-  qz_test::rng( seed ).fill( b.p, fp );
+  scribble( b.p, fp, seed );
   clay_decoder_t * dec = clay_decoder_init_mds( b.p, erased, &p );
   for( uint i = 0; i < p.n; i++ ) {
     if( supplied >> i & 1UL ) clay_decoder_set_slice( dec, i, chunks[i].data(), p.chunk_size_bytes );
@@ -74,7 +86,7 @@ repair( clay_params_t const & p, chunks_t const & chunks, uint target, ulong ava
   if( !plan ) return {};
   ulong fp = clay_decoder_footprint( clay_plan_params( plan ) );
   block b( fp );
-  qz_test::rng( seed ).fill( b.p, fp );
+  scribble( b.p, fp, seed );
   clay_decoder_t * dec = clay_decoder_init_with_plan( b.p, plan );
   for( uint h = 0; h < p.n; h++ ) {
     ulong amount = clay_plan_chunk_amount( plan, h );
@@ -421,6 +433,21 @@ TEST( ClayRepair, EveryTarget ) {
   check_every_repair( clay_params_init( 12, 6, 9, 1UL << 16, NONE ) );
   check_every_repair( clay_params_init( 16, 10, 13, 1UL << 18, SHA_256 ) );
 }
+
+#ifndef QZ_CLAY_TEST_SANITIZED
+/* The widest code: 32 chunks, masks up to bit 31, 4096 layers of 32 shreds. */
+TEST( ClayCodec, ThirtyTwoChunks ) {
+  clay_params_t p = clay_params_init( 32, 20, 27, 1UL << 22, SHA_256 );
+  chunks_t enc = encode( p, random_data( p, 32 ) );
+  EXPECT_EQ( clay_ref::check_codeword( p, enc ), "" );
+  for( uint target : { 0U, 19U, 31U } ) {
+    EXPECT_EQ( repair( p, enc, target, all_chunks( p ) & ~( 1UL << target ), target ), enc[target] ) << "target " << target;
+  }
+  ulong erased = ( 1UL << 31 ) | ( 1UL << 30 ) | ( 1UL << 24 ) | ( 1UL << 17 ) | ( 1UL << 8 ) | 0xF0UL | 0x3UL;
+  ASSERT_EQ( __builtin_popcountl( erased ), 11 );
+  EXPECT_EQ( decode( p, enc, erased, all_chunks( p ) & ~erased ), enc );
+}
+#endif
 
 TEST( ClayRepair, RandomAvailability161013 ) {
   clay_params_t p = clay_params_init( 16, 10, 13, 1UL << 18, SHA_256 );
