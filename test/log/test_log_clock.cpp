@@ -47,6 +47,13 @@ TEST_F( ClockTest, TextMatchesTheSystemLibrary ) {
   }
   EXPECT_EQ( text( -1L ), "1969-12-31 23:59:59.999999999 GMT+00" );
   EXPECT_EQ( text( kT0 ), "2023-11-14 22:13:20.123456789 GMT+00" );
+
+  /* The first minute of the range starts before the smallest long: after
+     a time in it, a time of the last minute is not read from the cache. */
+  for( long t : { LONG_MIN, LONG_MAX, LONG_MIN + 1L, LONG_MAX - 1L } ) {
+    SCOPED_TRACE( t );
+    EXPECT_EQ( text( t ), time_long( t ) );
+  }
 }
 
 TEST_F( ClockTest, OffsetsEastAndWest ) {

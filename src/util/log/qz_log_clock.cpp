@@ -6,6 +6,7 @@
 #include "../cstr/qz_cstr.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <sched.h>
 #include <time.h>
 
@@ -18,13 +19,14 @@ static void const *    qz_log_private_clock_args = NULL;
 
 /* Per-thread cache of the local-time minute last converted.  Every thread
    starts with 2010-01-01 00:00 at six hours west of UTC. */
-static QZ_TL long qz_log_private_minute_start  = 1262325600000000000L;
-static QZ_TL uint qz_log_private_minute_year   = 2010U;
-static QZ_TL uint qz_log_private_minute_month  = 1U;
-static QZ_TL uint qz_log_private_minute_day    = 1U;
-static QZ_TL uint qz_log_private_minute_hour   = 0U;
-static QZ_TL uint qz_log_private_minute_minute = 0U;
-static QZ_TL int  qz_log_private_minute_offset = -6;
+struct qz_log_private_minute {
+  long start;   /* ns since the epoch */
+  uint year, month, day, hour, minute;
+  int  offset;  /* hours east of UTC */
+};
+static QZ_TL qz_log_private_minute qz_log_private_minute_cache = {
+  1262325600000000000L, 2010U, 1U, 1U, 0U, 0U, -6
+};
 
 /* Set for good once local time could not be had on this thread. */
 static QZ_TL int qz_log_private_localtime_broken = 0;
@@ -52,10 +54,10 @@ qz_log_wallclock_set( qz_clock_func_t clock, void const * args ) {
 
 char *
 qz_log_wallclock_cstr( long now, char * buf ) {
-  long start = qz_log_private_minute_start;
+  qz_log_private_minute m = qz_log_private_minute_cache;
   long s;
-  if( now >= start && (ulong)now - (ulong)start < (ulong)NS_PER_MIN ) {
-    s = now - start;
+  if( now >= m.start && (ulong)now - (ulong)m.start < (ulong)NS_PER_MIN ) {
+    s = now - m.start;
   } else {
     long t = now / NS_PER_S;
     long n = now % NS_PER_S;
@@ -73,34 +75,38 @@ qz_log_wallclock_cstr( long now, char * buf ) {
       return buf;
     }
 
-    s = (long)tm.tm_sec * NS_PER_S + n;
-    /* Wraps for the earliest minute representable, which is then simply
-       never a cache hit. */
-    qz_log_private_minute_start  = (long)( (ulong)now - (ulong)s );
-    qz_log_private_minute_year   = (uint)( tm.tm_year + 1900 );
-    qz_log_private_minute_month  = (uint)( tm.tm_mon + 1 );
-    qz_log_private_minute_day    = (uint)tm.tm_mday;
-    qz_log_private_minute_hour   = (uint)tm.tm_hour;
-    qz_log_private_minute_minute = (uint)tm.tm_min;
-    qz_log_private_minute_offset = (int)( -timezone / 3600L ) + ( tm.tm_isdst > 0 ? 1 : 0 );
+    s        = (long)tm.tm_sec * NS_PER_S + n;
+    m.year   = (uint)( tm.tm_year + 1900 );
+    m.month  = (uint)( tm.tm_mon + 1 );
+    m.day    = (uint)tm.tm_mday;
+    m.hour   = (uint)tm.tm_hour;
+    m.minute = (uint)tm.tm_min;
+    m.offset = (int)( -timezone / 3600L ) + ( tm.tm_isdst > 0 ? 1 : 0 );
+
+    /* The earliest minute of the clock's range starts before the smallest
+       long; its start cannot be stored, and a wrapped one would claim the
+       last minute of the range.  That minute is written but not cached. */
+    if( now >= LONG_MIN + s ) {
+      m.start = now - s;
+      qz_log_private_minute_cache = m;
+    }
   }
 
-  int off = qz_log_private_minute_offset;
   char * p = qz_cstr_init( buf );
-  p = qz_cstr_append_uint_as_text( p, '0', 0, qz_log_private_minute_year,   4UL );
+  p = qz_cstr_append_uint_as_text( p, '0', 0, m.year,   4UL );
   p = qz_cstr_append_char( p, '-' );
-  p = qz_cstr_append_uint_as_text( p, '0', 0, qz_log_private_minute_month,  2UL );
+  p = qz_cstr_append_uint_as_text( p, '0', 0, m.month,  2UL );
   p = qz_cstr_append_char( p, '-' );
-  p = qz_cstr_append_uint_as_text( p, '0', 0, qz_log_private_minute_day,    2UL );
+  p = qz_cstr_append_uint_as_text( p, '0', 0, m.day,    2UL );
   p = qz_cstr_append_char( p, ' ' );
-  p = qz_cstr_append_uint_as_text( p, '0', 0, qz_log_private_minute_hour,   2UL );
+  p = qz_cstr_append_uint_as_text( p, '0', 0, m.hour,   2UL );
   p = qz_cstr_append_char( p, ':' );
-  p = qz_cstr_append_uint_as_text( p, '0', 0, qz_log_private_minute_minute, 2UL );
+  p = qz_cstr_append_uint_as_text( p, '0', 0, m.minute, 2UL );
   p = qz_cstr_append_char( p, ':' );
   p = qz_cstr_append_fxp10_as_text( p, '0', 0, 9UL, (ulong)s, 12UL );
   p = qz_cstr_append_text( p, " GMT", 4UL );
-  p = qz_cstr_append_char( p, off < 0 ? '-' : '+' );
-  p = qz_cstr_append_uint_as_text( p, '0', 0, qz_int_abs( off ), 2UL );
+  p = qz_cstr_append_char( p, m.offset < 0 ? '-' : '+' );
+  p = qz_cstr_append_uint_as_text( p, '0', 0, qz_int_abs( m.offset ), 2UL );
   qz_cstr_fini( p );
   return buf;
 }
