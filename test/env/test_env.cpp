@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+extern "C" int qz_test_env_from_c( int * pargc, char *** pargv );
+
 namespace {
 
 char const * const kEnv = "QZ_TEST_ENV_X";
@@ -201,6 +203,15 @@ TEST( Env, StripTyped ) {
   EXPECT_EQ( qz_env_strip_cmdline_char( nullptr, nullptr, nullptr, kEnv, 'q' ), 0 );
   unsetenv( kEnv );
   EXPECT_EQ( qz_env_strip_cmdline_int( nullptr, nullptr, "--n", kEnv, 99 ), 99 );
+}
+
+TEST( Env, FromC ) {
+  Cmdline cl( { "prog", "--c-opt", "0x11", "a" } );
+  int     argc = cl.argc;
+  char ** argv = cl.argv.data();
+  EXPECT_EQ( qz_test_env_from_c( &argc, &argv ), 17 );
+  cl.argc = argc;
+  EXPECT_EQ( cl.left(), ( std::vector<std::string>{ "prog", "a" } ) );
 }
 
 TEST( Env, StripFlag ) {

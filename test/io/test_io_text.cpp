@@ -8,6 +8,8 @@
 #include <cstring>
 #include <set>
 
+extern "C" char const * qz_test_io_from_c( int err );
+
 namespace {
 
 /* The errno and signal texts as the runtime prints them, with the number
@@ -150,6 +152,10 @@ TEST( IoText, ErrnoTexts ) {
   EXPECT_STREQ( qz_io_strerror( EDEADLOCK ), "EDEADLK-resource deadlock avoided" );
   EXPECT_STREQ( qz_io_strerror( EOPNOTSUPP ), "ENOTSUP-operation not supported" );
   EXPECT_STREQ( qz_io_strerror( EPROTO ), "EPROTO-protocol error" );
+}
+
+TEST( IoText, FromC ) {
+  EXPECT_STREQ( qz_test_io_from_c( EPROTO ), "EPROTO-protocol error" );
 }
 
 TEST( IoText, SignalTexts ) {

@@ -11,6 +11,12 @@
 
 using namespace qz_log_test;
 
+extern "C" {
+extern char const * const qz_test_log_c_file;
+extern int                qz_test_log_c_line;
+void qz_test_log_from_c( void const * mem, ulong sz );
+}
+
 namespace {
 
 char const * const kLevel[8] = { "DEBUG  ", "INFO   ", "NOTICE ", "WARNING", "ERR    ", "CRIT   ", "ALERT  ", "EMERG  " };
@@ -185,6 +191,13 @@ TEST_F( WriterTest, Hexdump ) {
   std::string tail = "\n\t... snip (printed 1664 bytes, omitted 336 bytes) ...";
   ASSERT_GE( dump.size(), tail.size() );
   EXPECT_EQ( dump.substr( dump.size() - tail.size() ), tail );
+}
+
+TEST_F( WriterTest, MacrosFromC ) {
+  uchar const mem[3] = { 'a', 0, 'z' };
+  qz_test_log_from_c( mem, 3 );
+  EXPECT_EQ( err->take(), short_line( "WARNING", time_short( kT0 ).c_str(), 77UL, "c3", "main", qz_test_log_c_file,
+                                      qz_test_log_c_line, qz_log_private_hexdump_msg( "from c", mem, 3 ) ) );
 }
 
 /* Repeat suppression, driven by the test clock. */
