@@ -119,8 +119,13 @@ TEST_F( ClockTest, InstalledClock ) {
   /* Waiting returns the first reading at or after the deadline. */
   EXPECT_EQ( qz_log_wait_until( 95L ), 100L );
   EXPECT_EQ( n, 11L );
-  /* A deadline in the past returns the current reading at once. */
+  /* A deadline in the past returns the current reading at once, however
+     far back it lies. */
   EXPECT_EQ( qz_log_wait_until( 0L ), 110L );
+  EXPECT_EQ( qz_log_wait_until( LONG_MIN ), 120L );
+  n = 400000000000000000L;
+  EXPECT_EQ( qz_log_wait_until( LONG_MIN ), 4000000000000000000L );
+  EXPECT_EQ( qz_log_wait_until( -9000000000000000000L ), 4000000000000000010L );
 
   qz_log_wallclock_set( qz_log_wallclock_host, NULL );
   struct timespec ts;

@@ -131,11 +131,14 @@ long
 qz_log_wait_until( long then ) {
   for(;;) {
     long now = qz_log_wallclock();
-    long rem = (long)( (ulong)then - (ulong)now ); /* wraps, never traps */
-    if( rem <= 0L ) return now;
-    if(      rem > 1000000000L ) qz_log_sleep( rem - 100000000L );
-    else if( rem >  100000000L ) qz_yield();
-    else if( rem >       1000L ) QZ_SPIN_PAUSE();
+    /* Compared before subtracting: then - now does not fit a long when the
+       two lie far apart, and a wrapped difference would turn a deadline
+       long past into one far ahead (or the reverse). */
+    if( now >= then ) return now;
+    ulong rem = (ulong)then - (ulong)now;
+    if(      rem > 1000000000UL ) qz_log_sleep( (long)qz_ulong_min( rem - 100000000UL, (ulong)LONG_MAX ) );
+    else if( rem >  100000000UL ) qz_yield();
+    else if( rem >       1000UL ) QZ_SPIN_PAUSE();
   }
 }
 
