@@ -33,6 +33,7 @@
      clay_encoder_set_data_chunk( e, i, data_i );          (i = 0..k-1)
      clay_encoder_run( e );
      clay_encoder_get_chunk( e, i, out_i );                (i = k..n-1 for the parity)
+     clay_encoder_get_merkle_root( e, root, chunk_roots ); (32 and n*32 bytes)
 
    Usage, repair of chunk `target` (every node computes the same plan):
      helper h:  clay_plan_init( pmem, &p, target, avail );
@@ -250,6 +251,54 @@ clay_encoder_run( clay_encoder_t * enc );
    the process otherwise, or if enc or buffer is NULL or chunk_idx >= n. */
 void
 clay_encoder_get_chunk( clay_encoder_t const * enc, ulong chunk_idx, uchar * buffer );
+
+/* clay_encoder_get_merkle_root: the Merkle roots of the encoder's n chunks,
+   exactly as clay_decoder_get_merkle_root (to which it hands its arguments)
+   computes them.  Available after clay_encoder_run; before it the process
+   ends naming the lowest chunk not yet present. */
+void
+clay_encoder_get_merkle_root( clay_encoder_t * const enc, uchar * root, uchar * chunk_roots );
+
+/* Merkle roots *********************************************************
+
+   With hasher SHA_256, each chunk is committed to by the root of a binary
+   SHA-256 hash tree over its 1024-byte samples (SAMPLE_SIZE): a leaf is the
+   digest of one sample, a node the digest of the 64 bytes of its left
+   child's digest followed by its right child's.  No tag, index, length or
+   padding enters any hash, and every level has an even number of hashes
+   (the sample count and n are powers of two).  The root of a chunk set is
+   the same reduction over the n chunk roots in chunk order, so it is also
+   the root of one balanced tree over all samples of all chunks.  Hashes are
+   32 raw digest bytes.  With hasher NONE nothing is hashed and the outputs,
+   though written, carry no meaning. */
+
+/* clay_decoder_get_merkle_root: writes the root of chunk i to bytes
+   32*i..32*i+31 of chunk_roots (n*32 bytes) for every chunk, and, when root
+   is not NULL, the root over the chunk roots to the 32 bytes at root (which
+   must not overlap chunk_roots).  Every chunk must be populated: supplied
+   whole to an erasure decoder, or rebuilt by its run (a repair decoder
+   never holds them all).  Leaves are hashed straight from the decoder's
+   chunks; the decoder's Merkle scratch and chunk_roots serve as work space
+   during the call, so one decoder and one output buffer serve one call at
+   a time.  The chunks, flags and parameters stay unchanged.  Ends the
+   process if dec or chunk_roots is NULL or a chunk is not populated (the
+   chunks below it may already have their roots written). */
+void
+clay_decoder_get_merkle_root( clay_decoder_t * const dec, uchar * root, uchar * chunk_roots );
+
+/* clay_decoder_generate_merkle_root_in_place: reduces the num_hashes 32-byte
+   hashes at hashes, pairwise and level by level, in place, and copies the
+   top hash to the 32 bytes at root.  num_hashes must be 0, 1 or a power of
+   two; with 0 or 1 the first 32 bytes of hashes are copied unchanged.  The
+   buffer holds intermediate hashes afterwards.  Of dec only the hasher is
+   read.  Checks none of its arguments. */
+void
+clay_decoder_generate_merkle_root_in_place( clay_decoder_t * const dec, uchar * hashes, ulong num_hashes, uchar * root );
+
+/* clay_decoder_noop_hash: the hash of hasher NONE; reads and writes
+   nothing and returns NULL. */
+void *
+clay_decoder_noop_hash( void const * _data, ulong sz, void * _hash );
 
 QZ_PROTOTYPES_END
 

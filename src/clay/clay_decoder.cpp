@@ -1,5 +1,6 @@
 #include "clay_pmap.h"
 #include "zel_gf.h"
+#include "qz_sha256.h"
 #include "../vellum/reedsol/qz_reedsol.h"
 
 /* Fills out_z_order with every layer, in ascending intersection score with
@@ -337,6 +338,68 @@ clay_params_t const *
 clay_decoder_params( clay_decoder_t const * dec ) {
   if( !dec ) QZ_LOG_ERR(( "invalid decoder" ));
   return &dec->params;
+}
+
+}
+
+/* Merkle roots.  A leaf is the hash of one SAMPLE_SIZE-byte sample, a node
+   the hash of its left child's 32 bytes followed by its right child's;
+   nothing else (no tag, index or length) enters a hash.  Trees are
+   reduced in place, level by level, in the hash region. */
+
+typedef void * (* _clay_hash_fn_t)( void const * _data, ulong sz, void * _hash );
+
+/* The hash of a code: SHA-256 for SHA_256, the no-op for anything else. */
+static inline _clay_hash_fn_t
+_clay_decoder_hash_fn( clay_decoder_t const * dec ) {
+  return dec->params.hasher == SHA_256 ? qz_sha256_hash : clay_decoder_noop_hash;
+}
+
+extern "C" {
+
+void *
+clay_decoder_noop_hash( void const * _data, ulong sz, void * _hash ) {
+  (void)_data; (void)sz; (void)_hash;
+  return NULL;
+}
+
+void
+clay_decoder_generate_merkle_root_in_place( clay_decoder_t * const dec, uchar * hashes, ulong num_hashes, uchar * root ) {
+  _clay_hash_fn_t hash_fn = _clay_decoder_hash_fn( dec );
+  /* Parents fill the left half of their level in ascending order, so every
+     slot is read before it is written; the first parent overwrites its own
+     left child, which the hash allows (it reads all input first). */
+  for( ; num_hashes > 1UL; num_hashes >>= 1 ) {
+    for( ulong hash_idx = 0UL; hash_idx < num_hashes; hash_idx += 2UL ) {
+      hash_fn( hashes + 32UL * hash_idx, 64UL, hashes + 16UL * hash_idx );
+    }
+  }
+  qz_memcpy( root, hashes, 32UL );
+}
+
+void
+clay_decoder_get_merkle_root( clay_decoder_t * const dec, uchar * root, uchar * chunk_roots ) {
+  if( !dec ) QZ_LOG_ERR(( "invalid decoder" ));
+  if( !chunk_roots ) QZ_LOG_ERR(( "invalid buffer" ));
+  clay_params_t const * p = &dec->params;
+  _clay_hash_fn_t hash_fn = _clay_decoder_hash_fn( dec );
+
+  ulong chunk_sz = (ulong)p->alpha * p->n_cubes_per_chunk;
+  ulong leaf_cnt = chunk_sz / SAMPLE_SIZE;
+  for( ulong chunk_idx = 0UL; chunk_idx < p->n; chunk_idx++ ) {
+    if( !dec->have_chunk[ chunk_idx ] ) QZ_LOG_ERR(( "chunk %lu is not populated in the decoder", chunk_idx ));
+    uchar const * chunk = dec->coupled_data + chunk_idx * chunk_sz;
+    for( ulong s = 0UL; s < leaf_cnt; s++ ) hash_fn( chunk + s * SAMPLE_SIZE, SAMPLE_SIZE, dec->hashes + 32UL * s );
+    clay_decoder_generate_merkle_root_in_place( dec, dec->hashes, leaf_cnt, chunk_roots + 32UL * chunk_idx );
+  }
+
+  /* The root over the chunk roots is reduced inside the caller's buffer,
+     which then gets the chunk roots back. */
+  uchar saved_chunk_roots[ CLAY_MAX_N * 32UL ];
+  ulong roots_sz = 32UL * p->n;
+  qz_memcpy( saved_chunk_roots, chunk_roots, roots_sz );
+  if( root ) clay_decoder_generate_merkle_root_in_place( dec, chunk_roots, p->n, root );
+  qz_memcpy( chunk_roots, saved_chunk_roots, roots_sz );
 }
 
 }

@@ -39,4 +39,9 @@ clay_encoder_get_chunk( clay_encoder_t const * enc, ulong chunk_idx, uchar * buf
   clay_decoder_get_chunk( (clay_decoder_t const *)enc, chunk_idx, buffer );
 }
 
+void
+clay_encoder_get_merkle_root( clay_encoder_t * const enc, uchar * root, uchar * chunk_roots ) {
+  clay_decoder_get_merkle_root( (clay_decoder_t *)enc, root, chunk_roots );
+}
+
 }
