@@ -30,17 +30,19 @@ gf1_inv( uchar a ) {
   return r;
 }
 
-/* The recovery with at most D_MAX inputs (D_MAX = min(window, 67)), which
-   bounds the frame: D_MAX input vectors and D_MAX * (134 - D_MAX) weights,
-   the most that d * (134 - d) reaches for d <= D_MAX <= 67. */
-template <ulong D_MAX>
-static int
-recover_lagrange( ulong           window,
-                  ulong           shred_sz,
-                  uchar * const * shred,
-                  ulong           d,
-                  ulong           p,
-                  uchar const *   erased ) {
+/* At most D_MAX inputs, and so at most D_MAX * (134 - D_MAX) weights, the
+   most that d * (134 - d) reaches for d <= 67. */
+#define D_MAX QZ_REEDSOL_DATA_SHREDS_MAX
+
+extern "C" {
+
+int
+qz_reedsol_private_recover_lagrange( ulong           window,
+                                     ulong           shred_sz,
+                                     uchar * const * shred,
+                                     ulong           d,
+                                     ulong           p,
+                                     uchar const *   erased ) {
   ulong shred_cnt  = d + p;
   ulong window_cnt = qz_ulong_min( shred_cnt, window );
   ulong input_max  = qz_ulong_min( d, D_MAX );
@@ -105,39 +107,6 @@ recover_lagrange( ulong           window,
     shred_pos  = qz_ulong_if( shred_sz - 32UL < shred_pos && shred_pos < shred_sz, shred_sz - 32UL, shred_pos );
   }
   return QZ_REEDSOL_SUCCESS;
-}
-
-extern "C" {
-
-int
-qz_reedsol_private_recover_lagrange( ulong           window,
-                                     ulong           shred_sz,
-                                     uchar * const * shred,
-                                     ulong           data_shred_cnt,
-                                     ulong           parity_shred_cnt,
-                                     uchar const *   erased ) {
-  return recover_lagrange< QZ_REEDSOL_DATA_SHREDS_MAX >( window, shred_sz, shred, data_shred_cnt,
-                                                          parity_shred_cnt, erased );
-}
-
-/* The 16-, 32- and 64-point workers, by interpolation until their
-   transform-based bodies are built. */
-int
-qz_reedsol_private_recover_var_16( ulong shred_sz, uchar * const * shred, ulong data_shred_cnt,
-                                   ulong parity_shred_cnt, uchar const * erased ) {
-  return recover_lagrange< 16 >( 16UL, shred_sz, shred, data_shred_cnt, parity_shred_cnt, erased );
-}
-
-int
-qz_reedsol_private_recover_var_32( ulong shred_sz, uchar * const * shred, ulong data_shred_cnt,
-                                   ulong parity_shred_cnt, uchar const * erased ) {
-  return recover_lagrange< 32 >( 32UL, shred_sz, shred, data_shred_cnt, parity_shred_cnt, erased );
-}
-
-int
-qz_reedsol_private_recover_var_64( ulong shred_sz, uchar * const * shred, ulong data_shred_cnt,
-                                   ulong parity_shred_cnt, uchar const * erased ) {
-  return recover_lagrange< 64 >( 64UL, shred_sz, shred, data_shred_cnt, parity_shred_cnt, erased );
 }
 
 } /* extern "C" */

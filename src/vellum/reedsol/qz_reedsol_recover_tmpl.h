@@ -1,0 +1,168 @@
+/* The body of a recovery worker on a window of N points, included once by
+   each worker's source after it defines:
+
+     QZ_RS_N        the window size, a literal (16, 32 or 64)
+     QZ_RS_NAME     the worker's name
+     QZ_RS_GEN_PI   the erasure-locator weights of size N
+     QZ_RS_VARS     the N working vectors in00 .. in(N-1), in order
+     QZ_RS_WINDOW   M( v, j, b ) applied to every working vector v of the
+                    window with its index j, from the highest down
+                    (QZ_RS_EACH_<N> below)
+     QZ_RS_PASSES   the further passes, QZ_RS_PASS( ifft shift, fft shift,
+                    EACH ) each, EACH selecting the points it may reach
+
+   Per byte lane, with L the input points (the first d received shreds of
+   the window), E the other window points, y_i the bytes received at L and
+   P the polynomial of degree below d through them: Pi(x), the product of
+   (x + e) over E, makes Q = P Pi of degree below N vanish on E and equal
+   y_i Pi(i) on L, which is what the first weighting gives at every window
+   point.  The inverse transform yields Q's coefficients, the derivative
+   those of Q' = P' Pi + P Pi', the transform its values; at e in E, Pi(e)
+   is 0, so Q'(e) = P(e) Pi'(e) and the second weighting by 1 / Pi'(e)
+   leaves P(e).  The weights routine gives Pi(i) on L and 1 / Pi'(e) on E.
+
+   Each 32-byte block then stores the rebuilt erased shreds of the window,
+   compares its surplus received shreds and reloads its inputs, so that
+   every vector holds the codeword at its point; each further pass moves
+   the codeword to the next block of N points (inverse transform at the
+   current block, transform at the next) and stores or compares there.
+
+   The weightings leave out the products whose value is never used: the
+   first that of a point that is not an input (its vector is zero), the
+   second that of an input (its vector is reloaded) and of a point beyond
+   the shreds (only present when there is no further pass).  The per-index
+   decisions that the loads and the selection take anyway make these
+   choices; the results are those of weighting every vector. */
+
+#include "qz_reedsol_fft.h"
+#include "qz_reedsol_fderiv.h"
+
+#ifndef HEADER_qz_src_vellum_reedsol_qz_reedsol_recover_tmpl_h
+#define HEADER_qz_src_vellum_reedsol_qz_reedsol_recover_tmpl_h
+
+/* The working vectors by index, highest first; each size's list ends with
+   the next smaller one's, and the six lowest serve the pass that reaches
+   indices 128 to 133. */
+#define QZ_RS_EACH_6( M, b ) \
+  M( in05,  5, b ) M( in04,  4, b ) M( in03,  3, b ) M( in02,  2, b ) M( in01,  1, b ) M( in00,  0, b )
+#define QZ_RS_EACH_16( M, b )                                                                          \
+  M( in15, 15, b ) M( in14, 14, b ) M( in13, 13, b ) M( in12, 12, b ) M( in11, 11, b ) M( in10, 10, b ) \
+  M( in09,  9, b ) M( in08,  8, b ) M( in07,  7, b ) M( in06,  6, b ) QZ_RS_EACH_6( M, b )
+#define QZ_RS_EACH_32( M, b )                                                                          \
+  M( in31, 31, b ) M( in30, 30, b ) M( in29, 29, b ) M( in28, 28, b ) M( in27, 27, b ) M( in26, 26, b ) \
+  M( in25, 25, b ) M( in24, 24, b ) M( in23, 23, b ) M( in22, 22, b ) M( in21, 21, b ) M( in20, 20, b ) \
+  M( in19, 19, b ) M( in18, 18, b ) M( in17, 17, b ) M( in16, 16, b ) QZ_RS_EACH_16( M, b )
+#define QZ_RS_EACH_64( M, b )                                                                          \
+  M( in63, 63, b ) M( in62, 62, b ) M( in61, 61, b ) M( in60, 60, b ) M( in59, 59, b ) M( in58, 58, b ) \
+  M( in57, 57, b ) M( in56, 56, b ) M( in55, 55, b ) M( in54, 54, b ) M( in53, 53, b ) M( in52, 52, b ) \
+  M( in51, 51, b ) M( in50, 50, b ) M( in49, 49, b ) M( in48, 48, b ) M( in47, 47, b ) M( in46, 46, b ) \
+  M( in45, 45, b ) M( in44, 44, b ) M( in43, 43, b ) M( in42, 42, b ) M( in41, 41, b ) M( in40, 40, b ) \
+  M( in39, 39, b ) M( in38, 38, b ) M( in37, 37, b ) M( in36, 36, b ) M( in35, 35, b ) M( in34, 34, b ) \
+  M( in33, 33, b ) M( in32, 32, b ) QZ_RS_EACH_32( M, b )
+
+#define QZ_RS_VARS_16                                                                                  \
+  in00, in01, in02, in03, in04, in05, in06, in07, in08, in09, in10, in11, in12, in13, in14, in15
+#define QZ_RS_VARS_32                                                                                  \
+  QZ_RS_VARS_16, in16, in17, in18, in19, in20, in21, in22, in23, in24, in25, in26, in27, in28, in29,   \
+  in30, in31
+#define QZ_RS_VARS_64                                                                                  \
+  QZ_RS_VARS_32, in32, in33, in34, in35, in36, in37, in38, in39, in40, in41, in42, in43, in44, in45,   \
+  in46, in47, in48, in49, in50, in51, in52, in53, in54, in55, in56, in57, in58, in59, in60, in61,      \
+  in62, in63
+
+/* v times the weight of point j, GF_MUL_VAR through the two table rows of
+   the weight, copied once per call. */
+#define QZ_RS_MUL_PI( v, j ) \
+  qz_reedsol_arith_mul_rows( (v), (uchar const *)&pi_row[ 2 * (j) ], (uchar const *)&pi_row[ 2 * (j) + 1 ] )
+
+/* Step by step, on point j of the block held in v (b: the index of the
+   block's first point, 0 at the window): */
+#define QZ_RS_DECLARE( v, j, b ) gf_t v;
+/* the input at j times its weight, or zero where j is not an input (the
+   weight of a zero is not needed); */
+#define QZ_RS_LOAD_WEIGHT( v, j, b ) \
+  v = _erased[ j ] ? gf_zero() : QZ_RS_MUL_PI( gf_ldu( shred[ j ] + shred_pos ), j );
+/* at the window, for the j + 1 lowest points: weight again and store an
+   erased shred or compare a surplus one, or reload an input (the
+   transforms left another value there, which needs no weight); */
+#define QZ_RS_STORE_COMPARE_RELOAD( v, j, b )                                       \
+  case (j) + 1:                                                                     \
+    if( _erased[ j ] ) {                                                            \
+      v = QZ_RS_MUL_PI( v, j );                                                     \
+      if( erased[ j ] ) gf_stu( shred[ j ] + shred_pos, v );                        \
+      else diff = GF_OR( diff, GF_ADD( v, gf_ldu( shred[ j ] + shred_pos ) ) );     \
+    } else {                                                                        \
+      v = gf_ldu( shred[ j ] + shred_pos );                                         \
+    }                                                                               \
+    __attribute__((fallthrough));
+/* beyond the window, at index b + j: store an erased shred, compare a
+   received one. */
+#define QZ_RS_STORE_COMPARE( v, j, b )                                              \
+  case (j) + 1:                                                                     \
+    if( erased[ (b) + (j) ] ) gf_stu( shred[ (b) + (j) ] + shred_pos, v );          \
+    else diff = GF_OR( diff, GF_ADD( v, gf_ldu( shred[ (b) + (j) ] + shred_pos ) ) ); \
+    __attribute__((fallthrough));
+
+/* A further pass: the codeword from the block at shift bi to the block at
+   bf, then the indices of that block that the shreds reach. */
+#define QZ_RS_PASS( bi, bf, EACH ) do {                                             \
+    if( !shreds_remaining ) break;                                                  \
+    QZ_REEDSOL_GENERATE_IFFT( QZ_RS_N, bi, QZ_RS_VARS );                            \
+    QZ_REEDSOL_GENERATE_FFT ( QZ_RS_N, bf, QZ_RS_VARS );                            \
+    ulong _reach = qz_ulong_min( shreds_remaining, QZ_RS_N );                       \
+    switch( _reach ) { EACH( QZ_RS_STORE_COMPARE, bf ) default: break; }            \
+    shreds_remaining -= _reach;                                                     \
+  } while( 0 );
+
+#endif /* HEADER_qz_src_vellum_reedsol_qz_reedsol_recover_tmpl_h */
+
+extern "C" int
+QZ_RS_NAME( ulong           shred_sz,
+            uchar * const * shred,
+            ulong           data_shred_cnt,
+            ulong           parity_shred_cnt,
+            uchar const *   erased ) {
+  ulong shred_cnt  = data_shred_cnt + parity_shred_cnt;
+  ulong loaded_cnt = 0UL;
+
+  /* The window mask: 0 for the first d received shreds, 1 for every other
+     point (erased, surplus, or beyond the shreds).  erased[] may hold any
+     nonzero byte; the weights need exactly 0 or 1. */
+  uchar _erased[ QZ_RS_N ] W_ATTR;
+  for( ulong i = 0UL; i < QZ_RS_N; i++ ) {
+    int load_shred = i < shred_cnt && loaded_cnt < data_shred_cnt && !erased[ i ];
+    _erased[ i ]   = (uchar)!load_shred;
+    loaded_cnt    += (ulong)load_shred;
+  }
+  if( loaded_cnt < data_shred_cnt ) return QZ_REEDSOL_ERR_PARTIAL;
+
+  uchar pi[ QZ_RS_N ] W_ATTR;
+  QZ_RS_GEN_PI( _erased, pi );
+  gf_t pi_row[ 2 * QZ_RS_N ];
+  for( ulong i = 0UL; i < QZ_RS_N; i++ ) {
+    pi_row[ 2 * i     ] = wb_ld( qz_reedsol_arith_consts_avx_mul + 32U * pi[ i ] );
+    pi_row[ 2 * i + 1 ] = wb_ld( qz_reedsol_arith_consts_avx_mul + 32U * qz_reedsol_arith_scale4[ pi[ i ] ] );
+  }
+
+  ulong window_cnt = qz_ulong_min( shred_cnt, QZ_RS_N );
+  gf_t  diff       = gf_zero();
+  QZ_RS_WINDOW( QZ_RS_DECLARE, 0 )
+  for( ulong shred_pos = 0UL; shred_pos < shred_sz; ) {
+    QZ_RS_WINDOW( QZ_RS_LOAD_WEIGHT, 0 )
+    QZ_REEDSOL_GENERATE_IFFT  ( QZ_RS_N, 0, QZ_RS_VARS );
+    QZ_REEDSOL_GENERATE_FDERIV( QZ_RS_N,    QZ_RS_VARS );
+    QZ_REEDSOL_GENERATE_FFT   ( QZ_RS_N, 0, QZ_RS_VARS );
+    switch( window_cnt ) { QZ_RS_WINDOW( QZ_RS_STORE_COMPARE_RELOAD, 0 ) default: break; }
+
+    ulong shreds_remaining = shred_cnt - window_cnt;
+    QZ_RS_PASSES
+
+    if( GF_ANY( diff ) ) return QZ_REEDSOL_ERR_CORRUPT;
+
+    /* The last block ends exactly at shred_sz, overlapping the one before
+       when shred_sz is not a multiple of 32. */
+    shred_pos += 32UL;
+    shred_pos  = qz_ulong_if( shred_sz - 32UL < shred_pos && shred_pos < shred_sz, shred_sz - 32UL, shred_pos );
+  }
+  return QZ_REEDSOL_SUCCESS;
+}
