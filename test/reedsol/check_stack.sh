@@ -4,8 +4,9 @@
 # most BYTES.  OBJECTS is a ';'-separated list of object files; the
 # compiler's call-graph files (-fcallgraph-info=su, X.o -> X.ci) beside them
 # give every frame (return address included) and every call.  A call to a
-# function whose frame is unknown, a frame of dynamic size or recursion
-# fails the check.
+# function whose frame is unknown, a frame of dynamic size, recursion, or a
+# function defined in two call-graph files (a stale one left by an object
+# since built without the flags) fails the check.
 set -euo pipefail
 objs=$1
 shift
@@ -24,6 +25,8 @@ function field(line, key,    s) {
 /^node:/ {
   t = field($0, "title")
   if (match($0, /[0-9]+ bytes \([a-z,]+\)/)) {
+    if ((t in file) && file[t] != FILENAME) twice[t] = file[t] " and " FILENAME
+    file[t] = FILENAME
     split(substr($0, RSTART, RLENGTH), w, " ")
     frame[t] = w[1]
     if (w[3] != "(static)") dynamic[t] = w[3]
@@ -38,6 +41,7 @@ function depth(f,    n, c, i, best, d, bestp) {
   if (f in memo) return memo[f]
   if (f in active) { err = err "recursion through " f "\n"; return 0 }
   if (!(f in frame)) { err = err "stack of " f " unknown\n"; return 0 }
+  if (f in twice) err = err f " is defined in " twice[f] "\n"
   if (f in dynamic) err = err f " has a frame of " dynamic[f] " size\n"
   active[f] = 1
   best = 0; bestp = ""
