@@ -1,8 +1,12 @@
-/* Erasure recovery of a 10 + 6 code with six shreds erased (data shreds 0
-   to 3, parity shreds 10 and 11), through the codec object: start, one add
-   per shred, fini, each iteration.  Where the peer is installed, the same
-   rebuild through it runs beside, its decode matrix inverted on every call.
-   Bytes are the stripe's data, 10 shreds of the given size. */
+/* Erasure recovery through the codec object (start, one add per shred,
+   fini, each iteration): a 10 + 6 code with six shreds erased (data shreds
+   0 to 3, parity shreds 10 and 11), and a 4 + 2 code with two (data shred
+   0 and parity shred 4).  Where the peer is installed, the same
+   rebuild through it runs beside, its decode matrix inverted on every call:
+   once with the kernels it picks for the processor (which may use wider
+   vectors and instructions than the library's baseline), once with its
+   AVX2 kernels.  Bytes are the stripe's data, d shreds of the given
+   size.  Arguments: d, p, shred size. */
 
 #include <benchmark/benchmark.h>
 
@@ -13,43 +17,58 @@
 
 namespace {
 
-int const kData   = 10;
-int const kParity = 6;
-int const kLost[] = { 0, 1, 2, 3, 10, 11 };
-int const kLostCnt = 6;
+struct Code {
+  int d, p;
+  std::vector<int> lost; /* ascending */
+};
+
+Code
+code_of( benchmark::State const & state ) {
+  if( state.range( 0 ) == 4 ) return Code{ 4, 2, { 0, 4 } };
+  return Code{ 10, 6, { 0, 1, 2, 3, 10, 11 } };
+}
 
 struct Stripe {
+  Code                                    c;
   std::vector<std::vector<unsigned char>> mem;
   std::vector<unsigned char *>            ptr;
   std::vector<int>                        lost;
 
-  explicit Stripe( long sz ) : mem( kData + kParity ), ptr( kData + kParity ), lost( kData + kParity, 0 ) {
+  Stripe( Code const & c_, long sz ) : c( c_ ), mem( c_.d + c_.p ), ptr( c_.d + c_.p ), lost( c_.d + c_.p, 0 ) {
     unsigned x = 1;
-    for( int i = 0; i < kData + kParity; i++ ) {
+    for( int i = 0; i < c.d + c.p; i++ ) {
       mem[i].resize( (size_t)sz );
       for( auto & b : mem[i] ) b = (unsigned char)( ( x = x * 1103515245u + 12345u ) >> 23 );
       ptr[i] = mem[i].data();
     }
-    for( int e : kLost ) lost[e] = 1;
+    for( int e : c.lost ) lost[e] = 1;
   }
 };
 
 void
+args( benchmark::internal::Benchmark * b ) {
+  b->ArgNames( { "d", "p", "shred_sz" } );
+  for( long sz : { 1024L, 4096L, 262144L, 1048576L } ) b->Args( { 10, 6, sz } );
+  for( long sz : { 1024L, 262144L } ) b->Args( { 4, 2, sz } );
+}
+
+void
 BM_ReedsolRecover( benchmark::State & state ) {
-  long   sz = state.range( 0 );
-  Stripe s( sz );
+  long   sz = state.range( 2 );
+  Stripe s( code_of( state ), sz );
+  int    d = s.c.d, n = s.c.d + s.c.p;
   qz_reedsol_t rs_mem;
   { /* a consistent stripe, so that the surplus check passes */
     qz_reedsol_t * rs = qz_reedsol_encode_init( &rs_mem, (ulong)sz );
-    for( int i = 0; i < kData; i++ ) qz_reedsol_encode_add_data_shred( rs, s.ptr[i] );
-    for( int i = kData; i < kData + kParity; i++ ) qz_reedsol_encode_add_parity_shred( rs, s.ptr[i] );
+    for( int i = 0; i < d; i++ ) qz_reedsol_encode_add_data_shred( rs, s.ptr[i] );
+    for( int i = d; i < n; i++ ) qz_reedsol_encode_add_parity_shred( rs, s.ptr[i] );
     qz_reedsol_encode_fini( rs );
   }
   for( auto _ : state ) {
     qz_reedsol_t * rs = qz_reedsol_recover_init( &rs_mem, (ulong)sz );
-    for( int i = 0; i < kData + kParity; i++ ) {
-      if( s.lost[i] ) qz_reedsol_recover_add_erased_shred( rs, i < kData, s.ptr[i] );
-      else            qz_reedsol_recover_add_rcvd_shred  ( rs, i < kData, s.ptr[i] );
+    for( int i = 0; i < n; i++ ) {
+      if( s.lost[i] ) qz_reedsol_recover_add_erased_shred( rs, i < d, s.ptr[i] );
+      else            qz_reedsol_recover_add_rcvd_shred  ( rs, i < d, s.ptr[i] );
     }
     int err = qz_reedsol_recover_fini( rs );
     if( err != QZ_REEDSOL_SUCCESS ) {
@@ -58,29 +77,33 @@ BM_ReedsolRecover( benchmark::State & state ) {
     }
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed( state.iterations() * kData * sz );
+  state.SetBytesProcessed( state.iterations() * d * sz );
 }
 
-BENCHMARK( BM_ReedsolRecover )->ArgName( "shred_sz" )->Arg( 1024 )->Arg( 4096 )->Arg( 262144 )->Arg( 1048576 );
+BENCHMARK( BM_ReedsolRecover )->Apply( args );
 
 #if QZ_HAVE_ISAL
 void
-BM_IsalRecover( benchmark::State & state ) {
-  long   sz = state.range( 0 );
-  Stripe s( sz );
-  qz_bench::isal_code code( kData, kData + kParity );
-  code.encode( (int)sz, s.ptr.data(), s.ptr.data() + kData );
+isal_recover( benchmark::State & state, qz_bench::isal_code::encode_fn enc ) {
+  long   sz = state.range( 2 );
+  Stripe s( code_of( state ), sz );
+  qz_bench::isal_code code( s.c.d, s.c.d + s.c.p );
+  code.encode( (int)sz, s.ptr.data(), s.ptr.data() + s.c.d );
   for( auto _ : state ) {
-    if( code.rebuild( (int)sz, s.ptr.data(), kLost, kLostCnt ) ) {
+    if( code.rebuild( (int)sz, s.ptr.data(), s.c.lost.data(), (int)s.c.lost.size(), enc ) ) {
       state.SkipWithError( "rebuild failed" );
       break;
     }
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed( state.iterations() * kData * sz );
+  state.SetBytesProcessed( state.iterations() * s.c.d * sz );
 }
 
-BENCHMARK( BM_IsalRecover )->ArgName( "shred_sz" )->Arg( 1024 )->Arg( 4096 )->Arg( 262144 )->Arg( 1048576 );
+void BM_IsalRecover    ( benchmark::State & state ) { isal_recover( state, ec_encode_data      ); }
+void BM_IsalAvx2Recover( benchmark::State & state ) { isal_recover( state, ec_encode_data_avx2 ); }
+
+BENCHMARK( BM_IsalRecover     )->Apply( args );
+BENCHMARK( BM_IsalAvx2Recover )->Apply( args );
 #endif
 
 } // namespace

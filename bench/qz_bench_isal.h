@@ -29,9 +29,15 @@ struct isal_code {
     ec_encode_data( len, k, m - k, enc_tbls.data(), data, parity );
   }
 
+  /* The peer's product kernels: ec_encode_data picks the widest the
+     processor has; ec_encode_data_avx2 keeps to the instruction set the
+     library is built for. */
+  typedef void ( *encode_fn )( int, int, int, unsigned char *, unsigned char **, unsigned char ** );
+
   /* Rebuilds the shreds listed in `lost` (indices, ascending) from the first
-     k shreds not in it.  shred[] holds all m buffers. Returns 0 on success. */
-  int rebuild( int len, unsigned char ** shred, int const * lost, int lost_cnt ) {
+     k shreds not in it, through `enc`.  shred[] holds all m buffers.
+     Returns 0 on success. */
+  int rebuild( int len, unsigned char ** shred, int const * lost, int lost_cnt, encode_fn enc = ec_encode_data ) {
     std::vector<unsigned char> sel( (size_t)k * k ), inv( (size_t)k * k ), rows( (size_t)k * lost_cnt );
     std::vector<unsigned char *> src( k ), dst( lost_cnt );
     std::vector<int> is_lost( m, 0 );
@@ -54,7 +60,7 @@ struct isal_code {
     }
     std::vector<unsigned char> tbls( (size_t)32 * k * lost_cnt );
     ec_init_tables( k, lost_cnt, rows.data(), tbls.data() );
-    ec_encode_data( len, k, lost_cnt, tbls.data(), src.data(), dst.data() );
+    enc( len, k, lost_cnt, tbls.data(), src.data(), dst.data() );
     return 0;
   }
 };
