@@ -105,7 +105,10 @@ qz_reedsol_recover_add_erased_shred( qz_reedsol_t * rs, int is_data_shred, void 
    than d shreds were received (nothing read or written);
    QZ_REEDSOL_ERR_CORRUPT when a surplus received shred disagrees (erased
    shreds are then written up to and including the first 32-byte block that
-   shows it).  Both counts are 0 afterwards, whatever the result. */
+   shows it).  Any nonzero byte of recover.erased counts as erased.  With
+   no data shreds the codeword is all zeros: PARTIAL when shred 0 is
+   received, else erased shreds are zero-filled.  Both counts are 0
+   afterwards, whatever the result. */
 int
 qz_reedsol_recover_fini( qz_reedsol_t * rs );
 
@@ -137,7 +140,8 @@ qz_reedsol_encode_add_parity_shred( qz_reedsol_t * rs, void * ptr ) {
 }
 
 /* qz_reedsol_encode_fini: writes every parity shred of the code from the
-   1 to 67 data shreds, then sets both counts to 0.  Tests no argument. */
+   1 to 67 data shreds (with none, no meaningful parity), then sets both
+   counts to 0.  Data shreds are only read.  Tests no argument. */
 void
 qz_reedsol_encode_fini( qz_reedsol_t * rs );
 
