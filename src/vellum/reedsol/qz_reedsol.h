@@ -116,12 +116,8 @@ qz_reedsol_recover_fini( qz_reedsol_t * rs );
    shred_sz < 32, else mem as an object with both counts 0. */
 static inline qz_reedsol_t *
 qz_reedsol_encode_init( void * mem, ulong shred_sz ) {
-  if( QZ_UNLIKELY( shred_sz < 32UL ) ) return NULL;
-  qz_reedsol_t * rs = (qz_reedsol_t *)mem;
-  rs->shred_sz         = shred_sz;
-  rs->data_shred_cnt   = 0UL;
-  rs->parity_shred_cnt = 0UL;
-  return rs;
+  /* Both kinds of operation start the same way. */
+  return qz_reedsol_recover_init( mem, shred_sz );
 }
 
 /* qz_reedsol_encode_add_data_shred: adds the next data shred (only read). */
