@@ -5,15 +5,18 @@
 # compiler's call-graph files (-fcallgraph-info=su, X.o -> X.ci) beside them
 # give every frame (return address included) and every call.  A call to a
 # function whose frame is unknown, a frame of dynamic size, recursion, or a
-# function defined in two call-graph files (a stale one left by an object
-# since built without the flags) fails the check.
+# function defined in two call-graph files fails the check.
 set -euo pipefail
 objs=$1
 shift
 ci=()
 IFS=';' read -ra list <<<"$objs"
 for o in "${list[@]}"; do
-  [ -f "${o%.o}.ci" ] && ci+=("${o%.o}.ci")
+  c=${o%.o}.ci
+  [ -f "$c" ] || continue
+  # A call-graph file written well before its object is left over from a
+  # build with other flags: the object was rebuilt since without writing it.
+  [ $(( $(stat -c %Y "$o") - $(stat -c %Y "$c") )) -le 5 ] && ci+=("$c")
 done
 [ ${#ci[@]} -gt 0 ] || { echo "no call-graph files beside the objects"; exit 1; }
 
