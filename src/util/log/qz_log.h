@@ -3,7 +3,8 @@
 
 /* The logger: eight levels, one macro per level, a per-thread message
    buffer, a line writer with repeat suppression, the fatal path, the log
-   identity, the wall clock and the log file.
+   identity, the wall clock, the log file, and probes of the process's
+   surroundings (colour on the terminal, the calling thread's stack).
 
    Every macro takes its printf arguments in one extra pair of parentheses:
 
@@ -287,6 +288,33 @@ long qz_log_sleep( long dt );
    (sleeping, then yielding, then spinning as the deadline nears) and
    returns that reading. */
 long qz_log_wait_until( long then );
+
+/* Surroundings. */
+
+/* qz_log_should_colorize: 1 when level names on standard error should be
+   coloured, else 0.  Reads only the environment: no colour when NO_COLOR is
+   set to a non-empty text, when descriptor 2 is not a terminal, or when
+   TERM is unset, "dumb" or holds a '/'.  Otherwise the first compiled
+   terminfo entry for TERM found under $TERMINFO, $HOME/.terminfo,
+   /usr/share/terminfo, /usr/lib/terminfo and /etc/terminfo (in that order,
+   as <dir>/<first character>/<TERM> or <dir>/<hex code>/<TERM>) decides:
+   colour when its maximum colour count is positive.  Reports nothing. */
+int qz_log_should_colorize( void );
+
+/* qz_log_private_main_stack_sz: the main thread's stack size in bytes, the
+   soft stack limit; 0 with a WARNING when the limit cannot be read, is
+   infinite or exceeds the hard limit. */
+ulong qz_log_private_main_stack_sz( void );
+
+/* qz_log_private_stack_discover: finds the region of the process's memory
+   map that holds the calling thread's stack and stores its lowest address
+   in *_stack0 and one past its highest in *_stack1 when its size is
+   stack_sz.  On the main thread (the group id equals the caller's OS
+   thread id, as after the log boot) a smaller region, not yet grown to its
+   limit, gives the stack_sz bytes that end where it ends.  Otherwise, or
+   when the map cannot be read, both are 0 with a WARNING; stack_sz 0 gives
+   0 and 0 at once.  Both results are always written. */
+void qz_log_private_stack_discover( ulong stack_sz, ulong * _stack0, ulong * _stack1 );
 
 /* Boot and halt. */
 
