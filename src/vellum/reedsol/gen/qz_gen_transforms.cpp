@@ -30,27 +30,6 @@
 
 namespace {
 
-unsigned
-gf_inv( unsigned a ) { /* a^254; a != 0 */
-  unsigned r = 1;
-  for( int i = 0; i < 254; i++ ) r = gf_mul( r, a );
-  return r;
-}
-
-/* W_t(x) by its defining product. */
-unsigned
-subspace( unsigned t, unsigned x ) {
-  unsigned r = 1;
-  for( unsigned u = 0; u < ( 1U << t ); u++ ) r = gf_mul( r, x ^ u );
-  return r;
-}
-
-/* Wh_t(x) = W_t(x) / W_t(2^t). */
-unsigned
-subspace_hat( unsigned t, unsigned x ) {
-  return gf_mul( subspace( t, x ), gf_inv( subspace( t, 1U << t ) ) );
-}
-
 /* D_t = Wh_t'(x), a constant.  W_t is additive, a sum of terms in x^(2^i),
    so its derivative is its x coefficient: with W_t(x) = x times the product
    of (x + u) over u != 0, that is the product of the nonzero roots. */

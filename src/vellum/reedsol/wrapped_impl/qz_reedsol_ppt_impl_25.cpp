@@ -1,0 +1,15 @@
+/* The 32-point pivot kernels for 25 to 31 known values (qz_reedsol_ppt.h). */
+
+#include "../qz_reedsol_ppt.h"
+
+extern "C" {
+
+QZ_REEDSOL_PRIVATE_PPT_KERNEL( 32, 25 )
+QZ_REEDSOL_PRIVATE_PPT_KERNEL( 32, 26 )
+QZ_REEDSOL_PRIVATE_PPT_KERNEL( 32, 27 )
+QZ_REEDSOL_PRIVATE_PPT_KERNEL( 32, 28 )
+QZ_REEDSOL_PRIVATE_PPT_KERNEL( 32, 29 )
+QZ_REEDSOL_PRIVATE_PPT_KERNEL( 32, 30 )
+QZ_REEDSOL_PRIVATE_PPT_KERNEL( 32, 31 )
+
+}

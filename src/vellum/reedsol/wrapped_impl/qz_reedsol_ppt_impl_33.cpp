@@ -1,0 +1,15 @@
+/* The 64-point pivot kernels for 33 to 39 known values (qz_reedsol_ppt.h). */
+
+#include "../qz_reedsol_ppt.h"
+
+extern "C" {
+
+QZ_REEDSOL_PRIVATE_PPT_KERNEL( 64, 33 )
+QZ_REEDSOL_PRIVATE_PPT_KERNEL( 64, 34 )
+QZ_REEDSOL_PRIVATE_PPT_KERNEL( 64, 35 )
+QZ_REEDSOL_PRIVATE_PPT_KERNEL( 64, 36 )
+QZ_REEDSOL_PRIVATE_PPT_KERNEL( 64, 37 )
+QZ_REEDSOL_PRIVATE_PPT_KERNEL( 64, 38 )
+QZ_REEDSOL_PRIVATE_PPT_KERNEL( 64, 39 )
+
+}
