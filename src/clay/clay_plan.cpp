@@ -63,15 +63,18 @@ clay_plan_init( void * mem, clay_params_t const * params, ulong target_chunk, ul
     return NULL;
   }
 
+  /* Read before the record is cleared: params may be the copy inside a
+     plan that mem already holds (planning the next target in place). */
+  clay_params_t p = *params;
   clay_plan_t * plan = (clay_plan_t *)mem;
   qz_memset( plan, 0, sizeof(clay_plan_t) );
-  plan->params       = *params;
+  plan->params       = p;
   plan->target_chunk = target_chunk;
 
   if( !_create_repair_plan( plan, available_chunks_mask ) ) return NULL;
 
   uint num_included_z = 0U;
-  for( uint z = 0U; z < params->alpha; z++ ) num_included_z += (uint)_plan_repair_layer( plan, z );
+  for( uint z = 0U; z < p.alpha; z++ ) num_included_z += (uint)_plan_repair_layer( plan, z );
   plan->num_included_z = num_included_z;
   return plan;
 }

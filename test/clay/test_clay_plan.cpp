@@ -245,6 +245,22 @@ TEST( ClayPlan, EqualInputsGiveEqualPlans ) {
   EXPECT_EQ( 0, std::memcmp( a, b, sizeof(clay_plan_t) ) );
 }
 
+/* A node that repairs one target after another plans each in the same
+   memory, from the parameters the previous plan there holds. */
+TEST( ClayPlan, ReplanInPlaceFromOwnParams ) {
+  clay_params_t p = clay_params_init( 16, 10, 13, 1UL << 20, SHA_256 );
+  alignas( 8 ) uchar mem[128], fresh[128];
+  clay_plan_t * plan = clay_plan_init( mem, &p, 5, all_but( p, 5 ) );
+  ASSERT_NE( plan, nullptr );
+  for( uint target : { 6U, 15U, 0U } ) {
+    SCOPED_TRACE( target );
+    plan = clay_plan_init( mem, clay_plan_params( plan ), target, all_but( p, target ) );
+    ASSERT_NE( plan, nullptr );
+    ASSERT_NE( clay_plan_init( fresh, &p, target, all_but( p, target ) ), nullptr );
+    EXPECT_EQ( 0, std::memcmp( mem, fresh, sizeof(clay_plan_t) ) );
+  }
+}
+
 TEST( ClayPlan, EdgeCodes ) {
   /* d = n-1: every other chunk helps. */
   clay_params_t full = clay_params_init( 8, 4, 7, 1UL << 14, SHA_256 );
