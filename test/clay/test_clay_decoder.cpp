@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -191,6 +192,25 @@ TEST( ClayDecoder, MdsSlices ) {
   clay_decoder_reset( dec );
   for( uint i = 0; i < 4; i++ ) EXPECT_EQ( dec->have_chunk[i], 0 );
   EXPECT_EQ( order_of( dec ), ( std::vector<uint>{ 0, 1, 2, 3 } ) );
+}
+
+/* Building a decoder or an encoder again in its own block, from the
+   parameters the old one holds there, gives the record a fresh block gets. */
+TEST( ClayDecoder, RebuildInPlaceFromOwnParams ) {
+  clay_params_t p = clay_params_init( 16, 10, 13, 1UL << 18, SHA_256 );
+  block b( clay_decoder_footprint( &p ) ), fresh( clay_decoder_footprint( &p ) );
+  clay_decoder_t * dec = clay_decoder_init_mds( b.p, 0xFC00UL, &p );
+  struct { char const * what; std::function<clay_decoder_t *( void *, clay_params_t const * )> init; } const cases[] = {
+    { "erasure decoder", []( void * m, clay_params_t const * pp ) { return clay_decoder_init_mds( m, 0x3UL, pp ); } },
+    { "encoder", []( void * m, clay_params_t const * pp ) { return (clay_decoder_t *)clay_encoder_init( m, pp ); } },
+  };
+  for( auto const & c : cases ) {
+    SCOPED_TRACE( c.what );
+    dec = c.init( b.p, clay_decoder_params( dec ) );
+    clay_decoder_t const * want = c.init( fresh.p, &p );
+    EXPECT_EQ( 0, std::memcmp( &dec->params, &p, sizeof(p) ) );
+    EXPECT_EQ( order_of( dec ), order_of( want ) );
+  }
 }
 
 TEST( ClayDecoderDeathTest, Construction ) {
