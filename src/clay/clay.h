@@ -117,8 +117,10 @@ clay_plan_align( void ) {
    made: with a WARNING for a target >= n, mask bits at n or above, or the
    target marked available; without a message when a group mate is missing
    or fewer than d helpers are available.  Every node that calls it with the
-   same arguments gets the same plan.  Ends the process if mem or params is
-   NULL.  A decoder built from the plan keeps a pointer to it. */
+   same arguments gets the same plan.  params may be the copy inside a plan
+   that mem already holds (clay_plan_params), to plan the next target in
+   place.  Ends the process if mem or params is NULL.  A decoder built from
+   the plan keeps a pointer to it. */
 clay_plan_t *
 clay_plan_init( void * mem, clay_params_t const * params, ulong target_chunk, ulong available_chunks_mask );
 
