@@ -6,6 +6,10 @@
 #include "qz_test_gf.h"
 
 #include <initializer_list>
+#include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 extern "C" int qz_test_ppt_from_c( void );
 
@@ -149,6 +153,131 @@ TEST( Ppt, WorkedExamples ) {
 
 TEST( Ppt, HeaderIsValidC ) {
   EXPECT_EQ( qz_test_ppt_from_c(), 0 );
+}
+
+/* Slots from (slot, value) pairs, zero elsewhere; ranges (from, to, value)
+   fill from .. to. */
+struct entry { unsigned from, to; uint8_t v; };
+
+slots
+sparse( unsigned n, std::initializer_list<entry> entries ) {
+  bytes b( n );
+  for( entry const & e : entries ) for( unsigned i = e.from; i <= e.to; i++ ) b[i] = e.v;
+  return broadcast( b );
+}
+
+/* The 64-point kernels on sparse inputs with known answers.  Every other
+   output slot is 0 where the whole answer is known; where only some slots
+   are, only those are compared. */
+TEST( PptKernels, KnownAnswers64 ) {
+  struct row { unsigned k; std::initializer_list<entry> in, want; bool whole; };
+  row const rows[] = {
+    /* X_48 by its values, and coefficient 48 alone. */
+    { 49, { { 32, 47, 71 }, { 48, 48, 70 } }, { { 48, 48, 1 }, { 49, 63, 70 } }, true },
+    { 48, { { 48, 48, 1 } }, { { 32, 32, 71 }, { 48, 63, 1 } }, true },
+    /* A single coefficient 1 in slot k. */
+    { 56, { { 56, 56, 1 } }, { { 32, 32, 110 }, { 40, 40, 71 }, { 48, 48, 165 }, { 56, 63, 1 } }, true },
+    { 57, { { 57, 57, 1 } }, { { 57, 57, 1 }, { 58, 58, 2 }, { 59, 59, 3 }, { 60, 60, 4 }, { 61, 61, 5 },
+                               { 62, 62, 6 }, { 63, 63, 7 } }, false },
+    { 60, { { 60, 60, 1 } }, { { 32, 32, 66 }, { 36, 36, 110 }, { 40, 40, 83 }, { 44, 44, 71 }, { 48, 48, 21 },
+                               { 52, 52, 165 }, { 56, 56, 81 }, { 60, 63, 1 } }, true },
+    /* A single coefficient 1 in slot 63. */
+    { 60, { { 63, 63, 1 } }, { { 35, 35, 66 }, { 39, 39, 110 }, { 43, 43, 83 }, { 47, 47, 71 }, { 51, 51, 21 },
+                               { 55, 55, 165 }, { 59, 59, 81 }, { 60, 60, 34 }, { 61, 61, 173 }, { 62, 62, 31 },
+                               { 63, 63, 145 } }, true },
+    { 61, { { 63, 63, 1 } }, { { 32, 32, 44 }, { 35, 35, 66 }, { 36, 36, 157 }, { 39, 39, 110 }, { 40, 40, 20 },
+                               { 43, 43, 83 }, { 44, 44, 134 }, { 47, 47, 71 }, { 48, 48, 176 }, { 51, 51, 21 },
+                               { 52, 52, 78 }, { 55, 55, 165 }, { 56, 56, 80 }, { 59, 59, 81 }, { 60, 60, 34 },
+                               { 61, 61, 143 }, { 62, 62, 61 }, { 63, 63, 179 } }, true },
+    { 62, { { 63, 63, 1 } }, { { 33, 33, 99 }, { 35, 35, 66 }, { 37, 37, 89 }, { 39, 39, 110 }, { 41, 41, 244 },
+                               { 43, 43, 83 }, { 45, 45, 234 }, { 47, 47, 71 }, { 49, 49, 145 }, { 51, 51, 21 },
+                               { 53, 53, 121 }, { 55, 55, 165 }, { 57, 57, 247 }, { 59, 59, 81 }, { 61, 61, 143 },
+                               { 62, 62, 62 }, { 63, 63, 63 } }, true },
+    { 63, { { 63, 63, 1 } }, { { 32, 32, 234 }, { 33, 33, 99 }, { 34, 34, 71 }, { 35, 35, 66 }, { 36, 36, 47 },
+                               { 37, 37, 89 }, { 38, 38, 193 }, { 39, 39, 110 }, { 40, 40, 225 }, { 41, 41, 244 },
+                               { 42, 42, 190 }, { 43, 43, 83 }, { 44, 44, 79 }, { 45, 45, 234 }, { 46, 46, 129 },
+                               { 47, 47, 71 }, { 48, 48, 143 }, { 49, 49, 145 }, { 50, 50, 1 }, { 51, 51, 21 },
+                               { 52, 52, 188 }, { 53, 53, 121 }, { 54, 54, 35 }, { 55, 55, 165 }, { 56, 56, 163 },
+                               { 57, 57, 247 }, { 58, 58, 194 }, { 59, 59, 81 }, { 60, 60, 33 }, { 61, 61, 143 },
+                               { 62, 62, 62 }, { 63, 63, 1 } }, true },
+  };
+  for( row const & r : rows ) {
+    SCOPED_TRACE( testing::Message() << "64_" << r.k << " on slot " << r.in.begin()->from );
+    pivot const * pv = find_pivot( kKernels, 64, r.k );
+    ASSERT_NE( pv, nullptr );
+    slots out = run_pivot( *pv, sparse( 64, r.in ) );
+    slots want = sparse( 64, r.want );
+    if( r.whole ) {
+      EXPECT_EQ( difference( out, want ), "" );
+    } else {
+      for( entry const & e : r.want ) EXPECT_EQ( out[e.from][0], e.v ) << "slot " << e.from;
+    }
+  }
+
+  /* A single value 1 at the point k-1 (slot k-1 comes out 1) against a single
+     coefficient 1 in slot k-1 for the member with one value fewer; and a
+     single coefficient 1 in slot k, which comes out 1. */
+  uint8_t const next_slot[] = { 2, 1, 20, 1, 2, 1, 39, 1, 2, 1 }; /* k = 50 .. 59 */
+  for( unsigned k = 50; k <= 59; k++ ) {
+    SCOPED_TRACE( testing::Message() << "64_" << k );
+    slots one = sparse( 64, { { k - 1, k - 1, 1 } } );
+    slots out = run_pivot( *find_pivot( kKernels, 64, k ), one );
+    EXPECT_EQ( out[k - 1][0], 1 );
+    EXPECT_EQ( out[k][0], next_slot[k - 50] );
+    EXPECT_EQ( difference( out, run_pivot( *find_pivot( kKernels, 64, k - 1 ), one ) ), "" );
+    EXPECT_EQ( run_pivot( *find_pivot( kKernels, 64, k ), sparse( 64, { { k, k, 1 } } ) )[k][0], 1 );
+  }
+}
+
+/* Memory traffic: slot 0 is only read, so a read-only vector serves; every
+   slot is read before any is written and slots 1 .. n-1 are written in
+   ascending order, so two slots on one vector act as two equal inputs and
+   the vector ends with the output of the higher slot. */
+TEST( PptKernels, SlotZeroIsOnlyRead ) {
+  long page = sysconf( _SC_PAGESIZE );
+  void * mem = mmap( nullptr, (size_t)page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0 );
+  ASSERT_NE( mem, MAP_FAILED );
+  gf_t * slot0 = (gf_t *)mem;
+  qz_test::rng r( 4 );
+  for( pivot const & pv : kKernels ) {
+    SCOPED_TRACE( name( pv ) );
+    slots in = random_slots( r, pv.n );
+    ASSERT_EQ( mprotect( mem, (size_t)page, PROT_READ | PROT_WRITE ), 0 );
+    *slot0 = gf_ldu( in[0].data() );
+    ASSERT_EQ( mprotect( mem, (size_t)page, PROT_READ ), 0 );
+    gf_t v[ 128 ];
+    gf_t * p[ 128 ];
+    for( unsigned i = 0; i < pv.n; i++ ) { v[i] = gf_ldu( in[i].data() ); p[i] = i ? &v[i] : slot0; }
+    pv.kernel( p );
+    slots out( pv.n );
+    for( unsigned i = 0; i < pv.n; i++ ) gf_stu( out[i].data(), *p[i] );
+    EXPECT_EQ( difference( out, run_pivot( pv, in ) ), "" );
+  }
+  munmap( mem, (size_t)page );
+}
+
+TEST( PptKernels, AliasedSlots ) {
+  qz_test::rng r( 5 );
+  for( pivot const & pv : kKernels ) {
+    unsigned a = (unsigned)r.below( pv.n - 1 );
+    unsigned b = a + 1 + (unsigned)r.below( pv.n - 1 - a );
+    for( auto [ lo, hi ] : { std::pair{ a, b }, std::pair{ pv.k - 1, pv.k }, std::pair{ 0U, pv.n - 1 } } ) {
+      SCOPED_TRACE( name( pv ) << " slots " << lo << " and " << hi );
+      slots in = random_slots( r, pv.n );
+      in[hi] = in[lo];
+      slots want = run_pivot( pv, in );
+      gf_t v[ 128 ];
+      gf_t * p[ 128 ];
+      for( unsigned i = 0; i < pv.n; i++ ) { v[i] = gf_ldu( in[i].data() ); p[i] = &v[i]; }
+      p[hi] = &v[lo];
+      pv.kernel( p );
+      want[lo] = want[hi];
+      slots out( pv.n );
+      for( unsigned i = 0; i < pv.n; i++ ) gf_stu( out[i].data(), v[i] );
+      out[hi] = want[hi]; /* v[hi] is not a slot */
+      EXPECT_EQ( difference( out, want ), "" );
+    }
+  }
 }
 
 uint8_t
