@@ -243,8 +243,8 @@ clay_encoder_set_data_chunk( clay_encoder_t * enc, ulong chunk_idx, uchar const 
 
 /* clay_encoder_run: computes the parity chunks.  Every data chunk must have
    been set (else the process ends).  Running again after changing a data
-   chunk ends the process ("reedsol failed err=-1"): initialise anew
-   instead. */
+   chunk ends the process ("reedsol failed err=-1") when the code has parity
+   chunks (k < n): initialise anew instead. */
 void
 clay_encoder_run( clay_encoder_t * enc );
 
