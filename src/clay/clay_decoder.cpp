@@ -81,6 +81,7 @@ static void
 _dec_phase1( clay_decoder_t * const dec, uint const z, int * const have_layer ) {
   clay_params_t const * p = &dec->params;
   uint sub = p->n_cubes_per_chunk;
+  zel_rows_t rows = zel_rows();
   for( uint x = 0U; x < p->q; x++ ) {
     for( uint y = 0U; y < p->t; y++ ) {
       uint px, py, pz;
@@ -100,7 +101,7 @@ _dec_phase1( clay_decoder_t * const dec, uint const z, int * const have_layer ) 
       uchar *       u1p = dec->uncoupled_data + base_pidx;
       for( uint cube_idx = 0U; cube_idx < sub; cube_idx += GF_WIDTH ) {
         gf_t u0, u1;
-        _bkwd( gf_ldu( c0p + cube_idx ), gf_ldu( c1p + cube_idx ), &u0, &u1 );
+        zel_bkwd( &rows, gf_ldu( c0p + cube_idx ), gf_ldu( c1p + cube_idx ), &u0, &u1 );
         gf_stu( u0p + cube_idx, u0 );
         gf_stu( u1p + cube_idx, u1 );
       }
@@ -142,6 +143,7 @@ _dec_phase3( clay_decoder_t * const dec, uint const z, int * const have_layer ) 
   if( !have_layer[ z ] ) return; /* an undecoded layer changes nothing */
   clay_params_t const * p = &dec->params;
   uint sub = p->n_cubes_per_chunk;
+  zel_rows_t rows = zel_rows();
   for( uint x = 0U; x < p->q; x++ ) {
     for( uint y = 0U; y < p->t; y++ ) {
       uint i = x + p->q * y;
@@ -177,21 +179,21 @@ _dec_phase3( clay_decoder_t * const dec, uint const z, int * const have_layer ) 
         if( have_c0 && have_c1 ) continue;
         for( uint cube_idx = 0U; cube_idx < sub; cube_idx += GF_WIDTH ) {
           gf_t c0, c1;
-          _fwd( gf_ldu( u0p + cube_idx ), gf_ldu( u1p + cube_idx ), &c0, &c1 );
+          zel_fwd( &rows, gf_ldu( u0p + cube_idx ), gf_ldu( u1p + cube_idx ), &c0, &c1 );
           gf_stu( c0p + cube_idx, c0 );
           gf_stu( c1p + cube_idx, c1 );
         }
       } else if( have_c1 ) {
         for( uint cube_idx = 0U; cube_idx < sub; cube_idx += GF_WIDTH ) {
           gf_t u1, c0;
-          _mixed_u0_c1( gf_ldu( u0p + cube_idx ), &u1, &c0, gf_ldu( c1p + cube_idx ) );
+          zel_mixed_u0_c1( &rows, gf_ldu( u0p + cube_idx ), &u1, &c0, gf_ldu( c1p + cube_idx ) );
           gf_stu( c0p + cube_idx, c0 );
           gf_stu( u1p + cube_idx, u1 );
         }
       } else if( have_c0 ) {
         for( uint cube_idx = 0U; cube_idx < sub; cube_idx += GF_WIDTH ) {
           gf_t u1, c1;
-          _mixed_u0_c0( gf_ldu( u0p + cube_idx ), &u1, gf_ldu( c0p + cube_idx ), &c1 );
+          zel_mixed_u0_c0( &rows, gf_ldu( u0p + cube_idx ), &u1, gf_ldu( c0p + cube_idx ), &c1 );
           gf_stu( u1p + cube_idx, u1 );
           gf_stu( c1p + cube_idx, c1 );
         }
