@@ -51,7 +51,20 @@ _clay_decoder_init_basics( void * mem, clay_params_t const * params, ulong order
    step rebuilds the layer's other uncoupled sub-chunks; phase 3 couples
    back what is still missing, in this layer and, through the pairing, in
    the companion layers.  have_layer[z] is set once layer z is decoded; a
-   later layer then counts its companions in z as known. */
+   later layer then counts its companions in z as known.
+
+   Work that could only write the bytes already in place is left out:
+   - A red cell stores its uncoupled value, so the Reed-Solomon step reads
+     and writes it straight in the coupled region; the uncoupled region
+     never holds red cells.
+   - A pair of cells is closed once its two coupled and two uncoupled
+     values all stand in the regions and satisfy the coupling.  Every
+     transform computes two of the four from the other two, so on a closed
+     pair it rewrites the same bytes; only the Reed-Solomon step, writing
+     an erased shred, can break a closed pair.  Phase 1 skips a pair that
+     the visit of its companion's layer closed, and phase 3 skips the cells
+     that the Reed-Solomon step received, whose pairs are closed.
+   - An uncoupled value that no later step reads is not stored. */
 
 /* Plan mode: 1 when a helper payload supplied cell (x, y, z). */
 static inline int
@@ -60,13 +73,18 @@ _dec_cell_included( clay_decoder_t const * const dec, uint const x, uint const y
   return dec->plan_z_included[ z ];
 }
 
-/* 1 when the coupled value of cell (x, y, z) is known: its chunk was
-   supplied, a helper payload holds it, or its layer is decoded (phase 3 of
-   that layer wrote it). */
+/* 1 when the coupled value of cell (x, y, z) came in with the slices: its
+   chunk is populated, or a helper payload holds the cell. */
+static inline int
+_dec_supplied( clay_decoder_t const * dec, uint x, uint y, uint z ) {
+  return dec->have_chunk[ x + dec->params.q * y ] || ( dec->plan && _dec_cell_included( dec, x, y, z ) );
+}
+
+/* 1 when the coupled value of cell (x, y, z) is known: supplied, or its
+   layer is decoded (phase 3 of that layer wrote it). */
 static inline int
 _dec_have_coupled( clay_decoder_t const * dec, uint x, uint y, uint z, int const * have_layer ) {
-  uint i = x + dec->params.q * y;
-  return dec->have_chunk[ i ] || have_layer[ z ] || ( dec->plan && _dec_cell_included( dec, x, y, z ) );
+  return _dec_supplied( dec, x, y, z ) || have_layer[ z ];
 }
 
 /* 1 when cell (x, y, z) can be uncoupled in layer z: its coupled value and
@@ -77,8 +95,27 @@ _dec_have_cell( clay_decoder_t const * dec, uint x, uint y, uint z, uint px, uin
   return _dec_have_coupled( dec, x, y, z, have_layer ) && _dec_have_coupled( dec, px, y, pz, have_layer );
 }
 
+/* Phase 3's view of a stored value: in plan mode the helper payloads, in
+   MDS mode the populated chunks. */
+static inline int
+_dec_have_stored( clay_decoder_t const * dec, uint x, uint y, uint z ) {
+  if( dec->plan ) return _dec_cell_included( dec, x, y, z );
+  return dec->have_chunk[ x + dec->params.q * y ];
+}
+
+/* Asked in layer z of the pair (x, y, z), (px, y, pz) when layer pz was
+   visited earlier: 1 when that visit closed the pair.  Its phase 1
+   uncoupled the pair when both coupled values were supplied; otherwise,
+   if pz decoded, its phase 3 solved the pair from a stored value (rows 2
+   and 3; row 1 cannot apply, layer z being undecoded then). */
+static inline int
+_dec_pair_closed( clay_decoder_t const * dec, uint x, uint y, uint z, uint px, uint pz, int const * have_layer ) {
+  if( _dec_supplied( dec, x, y, z ) && _dec_supplied( dec, px, y, pz ) ) return 1;
+  return have_layer[ pz ] && ( _dec_have_stored( dec, x, y, z ) || _dec_have_stored( dec, px, y, pz ) );
+}
+
 static void
-_dec_phase1( clay_decoder_t * const dec, uint const z, int * const have_layer ) {
+_dec_phase1( clay_decoder_t * const dec, uint const z, int * const have_layer, uchar const * const visited ) {
   clay_params_t const * p = &dec->params;
   uint sub = p->n_cubes_per_chunk;
   zel_rows_t rows = zel_rows();
@@ -86,20 +123,15 @@ _dec_phase1( clay_decoder_t * const dec, uint const z, int * const have_layer ) 
     for( uint y = 0U; y < p->t; y++ ) {
       uint px, py, pz;
       _clay_coord_pair( p, x, y, z, &px, &py, &pz );
-      ulong base_idx = _clay_interleave( p, 0U, x, y, z );
-
+      if( px == x && pz == z ) continue; /* red: read in place by the Reed-Solomon step */
       if( !_dec_have_cell( dec, x, y, z, px, pz, have_layer ) ) continue;
-      if( px == x && pz == z ) { /* red: stored as it stands in the layer */
-        qz_memcpy( dec->uncoupled_data + base_idx, dec->coupled_data + base_idx, sub );
-        continue;
-      }
+      if( visited[ pz ] && _dec_pair_closed( dec, x, y, z, px, pz, have_layer ) ) continue;
 
-      ulong base_pidx = _clay_interleave( p, 0U, px, y, pz );
-      uchar const * c0p = dec->coupled_data   + base_idx;
-      uchar const * c1p = dec->coupled_data   + base_pidx;
-      uchar *       u0p = dec->uncoupled_data + base_idx;
-      uchar *       u1p = dec->uncoupled_data + base_pidx;
-      for( uint cube_idx = 0U; cube_idx < sub; cube_idx += GF_WIDTH ) {
+      uchar const * c0p = dec->coupled_data   + _clay_interleave( p, 0U, x,  y, z  );
+      uchar const * c1p = dec->coupled_data   + _clay_interleave( p, 0U, px, y, pz );
+      uchar *       u0p = dec->uncoupled_data + _clay_interleave( p, 0U, x,  y, z  );
+      uchar *       u1p = dec->uncoupled_data + _clay_interleave( p, 0U, px, y, pz );
+      for( ulong cube_idx = 0UL; cube_idx < sub; cube_idx += GF_WIDTH ) {
         gf_t u0, u1;
         zel_bkwd( &rows, gf_ldu( c0p + cube_idx ), gf_ldu( c1p + cube_idx ), &u0, &u1 );
         gf_stu( u0p + cube_idx, u0 );
@@ -115,15 +147,18 @@ _rs_decode_layer( clay_decoder_t * const dec, uint const z, int * const have_lay
   uchar rs_mem[ QZ_REEDSOL_FOOTPRINT ] __attribute__((aligned(QZ_REEDSOL_ALIGN)));
   qz_reedsol_t * rs = qz_reedsol_recover_init( rs_mem, p->n_cubes_per_chunk );
 
-  /* Shred position = node index: k data shreds, then n-k parity shreds. */
+  /* Shred position = node index: k data shreds, then n-k parity shreds.  A
+     red cell's shred is its coupled sub-chunk, equal to its uncoupled one. */
   for( uint y = 0U; y < p->t; y++ ) {
     for( uint x = 0U; x < p->q; x++ ) {
       uint rs_idx = x + p->q * y;
       uint px, py, pz;
       _clay_coord_pair( p, x, y, z, &px, &py, &pz );
-      uchar * layer_data    = dec->uncoupled_data + _clay_interleave( p, 0U, x, y, z );
+      uchar * region        = ( px == x && pz == z ) ? dec->coupled_data : dec->uncoupled_data;
+      uchar * layer_data    = region + _clay_interleave( p, 0U, x, y, z );
       int     is_data_shred = rs_idx < p->k;
-      /* Received exactly when phase 1 uncoupled it. */
+      /* Received exactly when phase 1 uncoupled it (or a visit of its
+         companion's layer did). */
       if( _dec_have_cell( dec, x, y, z, px, pz, have_layer ) ) {
         qz_reedsol_recover_add_rcvd_shred( rs, is_data_shred, layer_data );
       } else {
@@ -146,55 +181,46 @@ _dec_phase3( clay_decoder_t * const dec, uint const z, int * const have_layer ) 
   zel_rows_t rows = zel_rows();
   for( uint x = 0U; x < p->q; x++ ) {
     for( uint y = 0U; y < p->t; y++ ) {
-      uint i = x + p->q * y;
       uint px, py, pz;
       _clay_coord_pair( p, x, y, z, &px, &py, &pz );
-      ulong base_idx = _clay_interleave( p, 0U, x, y, z );
+      if( px == x && pz == z ) continue; /* red: rebuilt in place, or supplied */
 
-      if( px == x && pz == z ) {
-        qz_memcpy( dec->coupled_data + base_idx, dec->uncoupled_data + base_idx, sub );
-        continue;
-      }
+      /* Received by the Reed-Solomon step (evaluated as it was then, this
+         layer undecoded): the pair is closed. */
+      if( _dec_supplied( dec, x, y, z ) && _dec_have_coupled( dec, px, y, pz, have_layer ) ) continue;
 
-      uint j = px + p->q * y;
       int have_u1 = have_layer[ pz ];
-      int have_c0, have_c1;
-      if( dec->plan ) {
-        have_c0 = _dec_cell_included( dec, x,  y, z  );
-        have_c1 = _dec_cell_included( dec, px, y, pz );
-      } else {
-        have_c0 = dec->have_chunk[ i ];
-        have_c1 = dec->have_chunk[ j ];
-      }
+      int have_c0 = _dec_have_stored( dec, x,  y, z  );
+      int have_c1 = _dec_have_stored( dec, px, y, pz );
 
-      ulong base_pidx = _clay_interleave( p, 0U, px, y, pz );
-      uchar * c0p = dec->coupled_data   + base_idx;
-      uchar * c1p = dec->coupled_data   + base_pidx;
-      uchar * u0p = dec->uncoupled_data + base_idx;
-      uchar * u1p = dec->uncoupled_data + base_pidx;
-      /* u0 is known (this layer decoded).  With u1 too, couple both unless
-         both stored values are already there; otherwise solve the pair from
-         u0 and the stored value that is known, if any. */
+      uchar * c0p = dec->coupled_data   + _clay_interleave( p, 0U, x,  y, z  );
+      uchar * c1p = dec->coupled_data   + _clay_interleave( p, 0U, px, y, pz );
+      uchar * u0p = dec->uncoupled_data + _clay_interleave( p, 0U, x,  y, z  );
+      uchar * u1p = dec->uncoupled_data + _clay_interleave( p, 0U, px, y, pz );
+      /* u0 is known (this layer decoded).  With u1 too, couple both;
+         otherwise solve the pair from u0 and the stored value that is
+         known, if any.  The cell was erased, so at most one stored value is
+         known, and with have_c0 the companion's coupled value was not
+         supplied: its shred in layer pz is erased there too, so u1 would
+         never be read and is not stored. */
       if( have_u1 ) {
-        if( have_c0 && have_c1 ) continue;
-        for( uint cube_idx = 0U; cube_idx < sub; cube_idx += GF_WIDTH ) {
+        for( ulong cube_idx = 0UL; cube_idx < sub; cube_idx += GF_WIDTH ) {
           gf_t c0, c1;
           zel_fwd( &rows, gf_ldu( u0p + cube_idx ), gf_ldu( u1p + cube_idx ), &c0, &c1 );
           gf_stu( c0p + cube_idx, c0 );
           gf_stu( c1p + cube_idx, c1 );
         }
       } else if( have_c1 ) {
-        for( uint cube_idx = 0U; cube_idx < sub; cube_idx += GF_WIDTH ) {
+        for( ulong cube_idx = 0UL; cube_idx < sub; cube_idx += GF_WIDTH ) {
           gf_t u1, c0;
           zel_mixed_u0_c1( &rows, gf_ldu( u0p + cube_idx ), &u1, &c0, gf_ldu( c1p + cube_idx ) );
           gf_stu( c0p + cube_idx, c0 );
           gf_stu( u1p + cube_idx, u1 );
         }
       } else if( have_c0 ) {
-        for( uint cube_idx = 0U; cube_idx < sub; cube_idx += GF_WIDTH ) {
+        for( ulong cube_idx = 0UL; cube_idx < sub; cube_idx += GF_WIDTH ) {
           gf_t u1, c1;
           zel_mixed_u0_c0( &rows, gf_ldu( u0p + cube_idx ), &u1, gf_ldu( c0p + cube_idx ), &c1 );
-          gf_stu( u1p + cube_idx, u1 );
           gf_stu( c1p + cube_idx, c1 );
         }
       }
@@ -293,13 +319,16 @@ clay_decoder_run( clay_decoder_t * const dec ) {
                    chunk_count, p->k ));
   }
 
-  int have_layer[ CLAY_MAX_ALPHA ];
+  int   have_layer[ CLAY_MAX_ALPHA ];
+  uchar visited   [ CLAY_MAX_ALPHA ]; /* the layer's three steps ran */
   qz_memset( have_layer, 0, sizeof(int) * p->alpha );
+  qz_memset( visited,    0, p->alpha );
   for( uint i = 0U; i < p->alpha; i++ ) {
     uint z = dec->z_order[ i ];
-    _dec_phase1     ( dec, z, have_layer );
+    _dec_phase1     ( dec, z, have_layer, visited );
     _rs_decode_layer( dec, z, have_layer );
     _dec_phase3     ( dec, z, have_layer );
+    visited[ z ] = 1;
   }
 
   if( dec->plan ) {
