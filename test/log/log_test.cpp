@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -51,6 +52,11 @@ clear( int fd ) {
 }
 
 std::string
+tmp_path( char const * name ) {
+  return std::string( "/tmp/qz_log_test_" ) + name + "_" + std::to_string( getpid() );
+}
+
+std::string
 read_fd( int fd ) {
   std::string out;
   char buf[ 65536 ];
@@ -94,6 +100,97 @@ FdCapture::take() {
   return s;
 }
 
+std::vector<Msg>
+messages( std::string const & file ) {
+  std::vector<Msg> out;
+  std::istringstream in( file );
+  std::string line;
+  while( std::getline( in, line ) ) {
+    size_t open = line.find( ")[" ), close = line.find( "]: " );
+    if( line.rfind( "INFO    ", 0 ) == 0 && open != std::string::npos && close != std::string::npos ) {
+      out.push_back( { line.substr( open + 2, close - open - 2 ), line.substr( close + 3 ) } );
+    } else if( !out.empty() ) {
+      out.back().text += "\n" + line;
+    }
+  }
+  return out;
+}
+
+void
+expect_report( std::string const & file, char const * func, Report const & r ) {
+  auto n = []( ulong v ) { return std::to_string( v ); };
+  std::vector<std::string> want = {
+    "qz_log: build info:\n" + std::string( qz_log_build_info ),
+    "qz_log: --log-path          " + r.path,
+    "qz_log: --log-dedup         " + n( (ulong)r.dedup ),
+    "qz_log: --log-colorize      " + n( (ulong)r.colorize ),
+    "qz_log: --log-level-logfile " + n( (ulong)r.level_logfile ),
+    "qz_log: --log-level-stderr  " + n( (ulong)r.level_stderr ),
+    "qz_log: --log-level-flush   " + n( (ulong)r.level_flush ),
+    "qz_log: --log-level-core    " + n( (ulong)r.level_core ),
+    "qz_log: --log-app-id        " + n( r.app_id ),
+    "qz_log: --log-app           " + r.app,
+    "qz_log: --log-thread-id     " + n( r.thread_id ),
+    "qz_log: --log-thread        " + r.thread,
+    "qz_log: --log-host-id       " + n( r.host_id ),
+    "qz_log: --log-host          " + r.host,
+    "qz_log: --log-cpu-id        " + n( r.cpu_id ),
+    "qz_log: --log-cpu           " + r.cpu,
+    "qz_log: --log-group-id      " + n( r.group_id ),
+    "qz_log: --log-group         " + r.group,
+    "qz_log: --log-tid           " + n( r.tid ),
+    "qz_log: --log-user-id       " + n( r.user_id ),
+    "qz_log: --log-user          " + r.user,
+    "qz_log: boot success",
+  };
+  std::vector<Msg> got = messages( file );
+  ASSERT_EQ( got.size(), want.size() ) << file;
+  for( size_t i = 0; i < want.size(); i++ ) {
+    EXPECT_EQ( got[i].func, func );
+    EXPECT_EQ( got[i].text, want[i] );
+  }
+}
+
+Child
+in_child( std::function<void()> const & body ) {
+  fflush( stdout );
+  fflush( stderr );
+  int   fd  = memfd_create( "qz_log_test_child", MFD_CLOEXEC );
+  pid_t pid = fork();
+  if( !pid ) {
+    dup2( fd, 2 );
+    body();
+    _exit( 0 );
+  }
+  int status = -1;
+  waitpid( pid, &status, 0 );
+  std::string err = read_fd( fd );
+  close( fd );
+  return { pid, status, err };
+}
+
+EnvGuard::EnvGuard( std::vector<char const *> const & names ) {
+  for( char const * v : names ) {
+    char const * s = getenv( v );
+    saved.push_back( { v, s ? std::string( s ) : std::string(), s != nullptr } );
+    unsetenv( v );
+  }
+}
+
+EnvGuard::~EnvGuard() {
+  for( Saved const & s : saved ) {
+    if( s.set ) setenv( s.name, s.value.c_str(), 1 );
+    else        unsetenv( s.name );
+  }
+}
+
+int
+open_tty() {
+  int m = posix_openpt( O_RDWR | O_NOCTTY | O_CLOEXEC );
+  if( m == -1 || grantpt( m ) || unlockpt( m ) ) return -1;
+  return open( ptsname( m ), O_RDWR | O_NOCTTY | O_CLOEXEC );
+}
+
 static std::string
 format( char const * fmt, ... ) __attribute__((format(printf,1,2)));
 
@@ -125,13 +222,18 @@ long_line( char const * level, char const * time_long, ulong group_id, ulong tid
 }
 
 std::string
-exactly( std::string const & s ) {
-  std::string out = "^";
+literal( std::string const & s ) {
+  std::string out;
   for( char c : s ) {
     if( std::string( "\\^$.|?*+()[]{}" ).find( c ) != std::string::npos ) out += '\\';
     out += c;
   }
-  return out + "$";
+  return out;
+}
+
+std::string
+exactly( std::string const & s ) {
+  return "^" + literal( s ) + "$";
 }
 
 void
@@ -182,6 +284,23 @@ LogTest::TearDown() {
   reset();
   delete err;
   err = nullptr;
+}
+
+void
+FreshProcessTest::SetUp() {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  setenv( "TZ", "UTC0", 1 );
+  tzset();
+  now = kT0;
+  qz_log_wallclock_set( clock, &now );
+}
+
+std::string
+FreshProcessTest::shared_path( char const * name ) {
+  std::string var = std::string( "QZ_LOG_TEST_PATH_" ) + name;
+  if( !getenv( var.c_str() ) )
+    setenv( var.c_str(), tmp_path( name ).c_str(), 1 );
+  return getenv( var.c_str() );
 }
 
 } // namespace qz_log_test

@@ -9,7 +9,11 @@
 
 #include "util/log/qz_log.h"
 
+#include <functional>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace qz_log_test {
 
@@ -29,6 +33,9 @@ std::string time_short( long t );
 int  mem_file();
 void clear( int fd );
 
+/* "/tmp/qz_log_test_<name>_<process id>". */
+std::string tmp_path( char const * name );
+
 /* Reads the whole file behind fd (from offset 0). */
 std::string read_fd( int fd );
 
@@ -46,6 +53,48 @@ struct FdCapture {
   std::string take();   /* the text so far; empties the capture */
 };
 
+/* The messages of the INFO lines in a log file, with the function that
+   wrote them; continuation lines of a message are appended to it. */
+struct Msg { std::string func, text; };
+std::vector<Msg> messages( std::string const & file );
+
+/* The settings that a boot reports, and a check that the log file's INFO
+   messages are that report, written by func: the build information, the
+   20 settings in their order, "qz_log: boot success". */
+struct Report {
+  std::string path;
+  int dedup, colorize, level_logfile, level_stderr, level_flush, level_core;
+  ulong app_id;    std::string app;
+  ulong thread_id; std::string thread;
+  ulong host_id;   std::string host;
+  ulong cpu_id;    std::string cpu;
+  ulong group_id;  std::string group;
+  ulong tid, user_id; std::string user;
+};
+void expect_report( std::string const & file, char const * func, Report const & r );
+
+/* Runs body in a forked child whose standard error is captured, and waits
+   for it; when body returns the child ends with status 0 at once, without
+   running the at-exit handlers (whose log cleanup may or may not have run
+   before in this process). */
+struct Child { pid_t pid; int status; std::string err; };
+Child in_child( std::function<void()> const & body );
+
+/* Environment variables unset while the object lives, then put back as
+   they were. */
+struct EnvGuard {
+  explicit EnvGuard( std::vector<char const *> const & names );
+  ~EnvGuard();
+private:
+  struct Saved { char const * name; std::string value; bool set; };
+  std::vector<Saved> saved;
+};
+
+/* The pseudo-terminal side of a fresh terminal pair (close-on-exec; the
+   other side stays open for the life of the process), or -1 when there is
+   none. */
+int open_tty();
+
 /* The expected standard-error and log-file lines. */
 std::string short_line( char const * level, char const * time_short, ulong tid, char const * cpu,
                         char const * thread, char const * file, int line, char const * msg );
@@ -54,8 +103,9 @@ std::string long_line( char const * level, char const * time_long, ulong group_i
                        char const * group, char const * thread, char const * file, int line,
                        char const * func, char const * msg );
 
-/* Escapes s for a POSIX extended regular expression, anchored at both
-   ends, so that a death test can demand exactly s. */
+/* Escapes s for a POSIX extended regular expression; exactly() anchors it
+   at both ends, so that a death test can demand exactly s. */
+std::string literal( std::string const & s );
 std::string exactly( std::string const & s );
 
 /* Boots the logger with fixed identities (tid 77, cpu "c3", thread "main",
@@ -78,6 +128,18 @@ protected:
   void SetUp() override;
   void TearDown() override;
   FdCapture * err = nullptr;
+};
+
+/* Fixture for cases that need a process of their own, where the exit
+   cleanup has not run yet: each death test runs in a freshly started copy
+   of the test program (the threadsafe style).  UTC time zone and the test
+   clock at kT0; standard error is left alone, for the death test to read. */
+class FreshProcessTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  /* A path under /tmp named after name that the test and its re-started
+     copies agree on. */
+  static std::string shared_path( char const * name );
 };
 
 } // namespace qz_log_test

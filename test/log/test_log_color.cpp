@@ -46,34 +46,22 @@ entry16( long colors ) {
 
 class ColorTest : public ::testing::Test {
 protected:
+  EnvGuard guard{ { "NO_COLOR", "TERM", "TERMINFO", "HOME" } };
   fs::path dir;
   int      tty = -1;
 
   void SetUp() override {
-    for( char const * v : { "NO_COLOR", "TERM", "TERMINFO", "HOME" } ) {
-      char const * s = getenv( v );
-      saved.push_back( { v, s ? std::string( s ) : std::string(), s != nullptr } );
-      unsetenv( v );
-    }
     char tmpl[] = "/tmp/qz_log_color_XXXXXX";
     ASSERT_NE( mkdtemp( tmpl ), nullptr );
     dir = tmpl;
 
-    int m = posix_openpt( O_RDWR | O_NOCTTY | O_CLOEXEC );
-    if( m == -1 || grantpt( m ) || unlockpt( m ) ) GTEST_SKIP() << "no pseudo-terminal";
-    master = m;
-    tty    = open( ptsname( m ), O_RDWR | O_NOCTTY | O_CLOEXEC );
+    tty = open_tty();
     if( tty == -1 ) GTEST_SKIP() << "no pseudo-terminal";
   }
 
   void TearDown() override {
-    for( Saved const & s : saved ) {
-      if( s.set ) setenv( s.name, s.value.c_str(), 1 );
-      else        unsetenv( s.name );
-    }
     fs::remove_all( dir );
-    if( tty    != -1 ) close( tty );
-    if( master != -1 ) close( master );
+    if( tty != -1 ) close( tty );
   }
 
   /* Writes bytes to dir/rel, making the directories on the way. */
@@ -96,11 +84,6 @@ protected:
   }
 
   void env( char const * name, std::string const & value ) { setenv( name, value.c_str(), 1 ); }
-
-private:
-  struct Saved { char const * name; std::string value; bool set; };
-  std::vector<Saved> saved;
-  int master = -1;
 };
 
 TEST_F( ColorTest, EntryContents ) {

@@ -22,31 +22,6 @@ namespace {
 
 using FileTest = LogTest;
 
-std::string
-tmp_path( char const * name ) {
-  return std::string( "/tmp/qz_log_test_" ) + name + "_" + std::to_string( getpid() );
-}
-
-/* The messages of the INFO lines in a log file, with the function that
-   wrote them; continuation lines of a message are appended to it. */
-struct Msg { std::string func, text; };
-
-std::vector<Msg>
-messages( std::string const & file ) {
-  std::vector<Msg> out;
-  std::istringstream in( file );
-  std::string line;
-  while( std::getline( in, line ) ) {
-    size_t open = line.find( ")[" ), close = line.find( "]: " );
-    if( line.rfind( "INFO    ", 0 ) == 0 && open != std::string::npos && close != std::string::npos ) {
-      out.push_back( { line.substr( open + 2, close - open - 2 ), line.substr( close + 3 ) } );
-    } else if( !out.empty() ) {
-      out.back().text += "\n" + line;
-    }
-  }
-  return out;
-}
-
 TEST_F( FileTest, BuildInfoLayout ) {
   std::string info( qz_log_build_info );
   EXPECT_EQ( qz_log_build_info_sz, info.size() + 1UL );
@@ -59,36 +34,9 @@ TEST_F( FileTest, CustomBootReportsEachSettingOnceInOrder ) {
   boot( 1, 2, 3, 5, -1, path.c_str(), 1, 0 );
   EXPECT_EQ( err->take(), "Log at \"" + path + "\"\n" );
 
-  std::vector<Msg> got = messages( read_file( path ) );
-  std::vector<std::string> want = {
-    "qz_log: build info:\n" + std::string( qz_log_build_info ),
-    "qz_log: --log-path          " + path,
-    "qz_log: --log-dedup         1",
-    "qz_log: --log-colorize      0",
-    "qz_log: --log-level-logfile 1",
-    "qz_log: --log-level-stderr  2",
-    "qz_log: --log-level-flush   3",
-    "qz_log: --log-level-core    5",
-    "qz_log: --log-app-id        1",
-    "qz_log: --log-app           app",
-    "qz_log: --log-thread-id     7",
-    "qz_log: --log-thread        main",
-    "qz_log: --log-host-id       2",
-    "qz_log: --log-host          host",
-    "qz_log: --log-cpu-id        3",
-    "qz_log: --log-cpu           c3",
-    "qz_log: --log-group-id      4242",
-    "qz_log: --log-group         group",
-    "qz_log: --log-tid           77",
-    "qz_log: --log-user-id       1000",
-    "qz_log: --log-user          user",
-    "qz_log: boot success",
-  };
-  ASSERT_EQ( got.size(), want.size() );
-  for( size_t i = 0; i < want.size(); i++ ) {
-    EXPECT_EQ( got[i].func, "qz_log_private_boot_custom" );
-    EXPECT_EQ( got[i].text, want[i] );
-  }
+  expect_report( read_file( path ), "qz_log_private_boot_custom",
+                 { path, 1, 0, 1, 2, 3, 5, 1UL, "app", 7UL, "main", 2UL, "host", 3UL, "c3", 4242UL, "group",
+                   77UL, 1000UL, "user" } );
 
   /* The file is close-on-exec. */
   int fd = qz_log_private_logfile_fd();
@@ -226,25 +174,13 @@ TEST_F( FileTest, GeneratedPathDoesNotFollowAPlantedLink ) {
   unlink( target.c_str() );
 }
 
-/* The exit cleanup runs once per process, so each case below runs in a
-   freshly started copy of the test program (the threadsafe death-test
-   style) and ends it with status 0. */
-
-class HaltTest : public ::testing::Test {
+/* The exit cleanup runs once per process: each case below runs in a
+   process of its own and ends it with status 0. */
+class HaltTest : public FreshProcessTest {
 protected:
   void SetUp() override {
-    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    setenv( "TZ", "UTC0", 1 );
-    tzset();
-    now = kT0;
-    qz_log_wallclock_set( clock, &now );
+    FreshProcessTest::SetUp();
     set_thread_identity();
-  }
-  /* A log path that the parent and its re-started child agree on. */
-  static std::string path( char const * name ) {
-    std::string var = std::string( "QZ_LOG_TEST_PATH_" ) + name;
-    if( !getenv( var.c_str() ) ) setenv( var.c_str(), tmp_path( name ).c_str(), 1 );
-    return getenv( var.c_str() );
   }
 };
 
@@ -276,7 +212,7 @@ TEST_F( HaltTest, HaltSaysWhereTheLogWentOnce ) {
 }
 
 TEST_F( HaltTest, HaltWithOneThreadKeepsTheFileOpen ) {
-  std::string path = HaltTest::path( "halt_one" );
+  std::string path = shared_path( "halt_one" );
   unlink( path.c_str() );
   EXPECT_EXIT( {
       boot( 1, 7, 3, 5, -1, path.c_str() );
@@ -295,7 +231,7 @@ TEST_F( HaltTest, HaltWithOneThreadKeepsTheFileOpen ) {
 }
 
 TEST_F( HaltTest, HaltWithOtherThreadsStopsFileOutput ) {
-  std::string path = HaltTest::path( "halt_many" );
+  std::string path = shared_path( "halt_many" );
   unlink( path.c_str() );
   EXPECT_EXIT( {
       boot( 1, 7, 3, 5, -1, path.c_str() );

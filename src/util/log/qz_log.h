@@ -35,6 +35,7 @@
    formatted in a 128 KiB buffer on the caller's stack. */
 
 #include "../qz_util_base.h"
+#include "qz_backtrace.h"
 
 /* Levels. */
 #define QZ_LOG_LEVEL_DEBUG   0
@@ -190,6 +191,18 @@ void qz_log_private_fprintf_0( int fd, char const * fmt, ... ) __attribute__((fo
    command-line boot registers no at-exit cleanup.  Cannot be undone. */
 void qz_log_enable_unclean_exit( void );
 
+/* qz_log_enable_signal_handler: a later boot (the custom boot included)
+   installs the crash report for SIGABRT, SIGALRM, SIGFPE, SIGHUP, SIGILL,
+   SIGQUIT, SIGPIPE, SIGSEGV, SIGUSR1, SIGUSR2, SIGBUS, SIGPOLL, SIGPROF,
+   SIGSYS, SIGTRAP, SIGVTALRM, SIGXCPU and SIGXFSZ whatever its options say.
+   The report is an ERR line "Received signal <name>-<description>" that
+   does not end the process, then the stack's backtrace on descriptor 2
+   (qz_backtrace_log).  Each report is one-shot: the signal's default action
+   is back in force while it runs, so a fault recurs and ends the process,
+   and a second signal sent from outside takes the default action.  Cannot
+   be undone; nothing uninstalls the reports. */
+void qz_log_enable_signal_handler( void );
+
 /* qz_log_flush: synchronises the log file to storage if one is open. */
 void qz_log_flush( void );
 
@@ -318,12 +331,55 @@ void qz_log_private_stack_discover( ulong stack_sz, ulong * _stack0, ulong * _st
 
 /* Boot and halt. */
 
+/* qz_log_private_boot: boots the logger from the command line and the
+   environment, and removes every logging option it reads from *pargc and
+   *pargv (either may be NULL: the environment and the defaults then
+   decide).  Each option is a key and a value argument; the key on the
+   command line wins over the environment variable of the same name in
+   upper case (--log-path: QZ_LOG_PATH), which wins over the default:
+
+     --log-app-id         application id                     0
+     --log-app            application name                   "[app]"
+     --log-thread-id      this thread's log thread id; the   0
+                          next thread to take one gets +1
+     --log-thread         this thread's name                 its thread id
+     --log-host-id        host id                            0
+     --log-host           host name                          gethostname
+     --log-cpu-id         ignored: lowest CPU of this thread's affinity
+     --log-cpu            this thread's cpu name             from the affinity
+     --log-group-id       ignored: the process id
+     --log-group          group name                         the program's name
+     --log-tid            ignored: this thread's OS thread id
+     --log-user-id        ignored: the real user id
+     --log-user           user name                          LOGNAME, getlogin
+     --log-dedup          repeat suppression                 1
+     --log-colorize       colour on standard error           qz_log_should_colorize
+     --log-level-logfile  lowest level written anywhere      1 (INFO)
+     --log-level-stderr   lowest level on standard error     2 (NOTICE)
+     --log-level-flush    lowest level followed by a flush   3 (WARNING)
+     --log-level-core     lowest fatal level that aborts     5 (CRIT)
+     --log-backtrace      nonzero: install the signal        1
+                          reports (see
+                          qz_log_enable_signal_handler)
+     --log-path           the log file; "-" standard output, a name made
+                          "" none                            under /tmp
+
+   Numbers read in base 0 ("0x10", "010" is 8).  Then opens the log (saying
+   on standard error where it goes), registers an exit cleanup that syncs
+   the log file and says again where the log went (not after
+   qz_log_enable_unclean_exit), and logs the build information, the 20
+   settings in effect and "qz_log: boot success" at INFO.  Ends the process
+   with status 1 when the log file cannot be opened, its path is too long or
+   the exit cleanup cannot be registered. */
+void qz_log_private_boot( int * pargc, char *** pargv );
+
 /* qz_log_private_boot_custom: boots the logger from explicit values: the
    identities (each id and name through its setter, the four ids that the
    command-line boot ignores used as passed), repeat suppression, colour and
    the four levels.  log_fd -1 opens log_path (NULL: a generated name under
    /tmp; "": no log file; "-": standard output); any other log_fd is used
-   as the log descriptor directly.  Registers no at-exit cleanup, and sets
+   as the log descriptor directly.  Installs the signal reports only after
+   qz_log_enable_signal_handler.  Registers no at-exit cleanup, and sets
    the calling thread's log thread id but not the thread-id counter.  Ends
    the process with status 1 when the log file cannot be opened or its path
    is too long. */

@@ -3,10 +3,12 @@
 #endif
 #include "qz_log_private.h"
 #include "../cstr/qz_cstr.h"
+#include "../env/qz_env.h"
 #include "../io/qz_io.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -156,6 +158,83 @@ _log_boot_report( char const * func ) {
 extern "C" {
 
 void
+qz_log_private_boot( int * pargc, char *** pargv ) {
+#define OPT_ULONG( key, env, def ) qz_env_strip_cmdline_ulong( pargc, pargv, key, env, def )
+#define OPT_INT( key, env, def )   qz_env_strip_cmdline_int  ( pargc, pargv, key, env, def )
+#define OPT_CSTR( key, env )       qz_env_strip_cmdline_cstr ( pargc, pargv, key, env, NULL )
+
+  /* Identity, in this order: the booting thread's log thread id is set
+     before its name, so that a default name shows it. */
+  qz_log_private_app_id_set( OPT_ULONG( "--log-app-id", "QZ_LOG_APP_ID", 0UL ) );
+  qz_log_private_app_set   ( OPT_CSTR ( "--log-app",    "QZ_LOG_APP"         ) );
+
+  /* The booting thread takes the first id of the counter, so that the next
+     thread to take one (the next tile) gets the one after it. */
+  qz_log_private_thread_id_ctr = OPT_ULONG( "--log-thread-id", "QZ_LOG_THREAD_ID", 0UL );
+  qz_log_private_thread_id_set( QZ_ATOMIC_FETCH_AND_ADD( &qz_log_private_thread_id_ctr, 1UL ) );
+  qz_log_thread_set( OPT_CSTR( "--log-thread", "QZ_LOG_THREAD" ) );
+
+  qz_log_private_host_id_set( OPT_ULONG( "--log-host-id", "QZ_LOG_HOST_ID", 0UL ) );
+  char const * host = OPT_CSTR( "--log-host", "QZ_LOG_HOST" );
+  char host_buf[ QZ_LOG_NAME_MAX ];
+  if( !host && !gethostname( host_buf, sizeof( host_buf ) ) ) {
+    host_buf[ sizeof( host_buf ) - 1UL ] = '\0';
+    host = host_buf;
+  }
+  qz_log_private_host_set( host );
+
+  /* The cpu, group, tid and user ids are the system's own; their options
+     are taken out of the command line and have no effect. */
+  (void)OPT_ULONG( "--log-cpu-id", "QZ_LOG_CPU_ID", 0UL );
+  qz_log_private_cpu_id_set( qz_log_private_cpu_id_default() );
+  qz_log_cpu_set( OPT_CSTR( "--log-cpu", "QZ_LOG_CPU" ) );
+
+  (void)OPT_ULONG( "--log-group-id", "QZ_LOG_GROUP_ID", 0UL );
+  pid_t pid = getpid();
+  qz_log_private_group_id_set( pid > 0 ? (ulong)pid : ULONG_MAX );
+  char const * group = OPT_CSTR( "--log-group", "QZ_LOG_GROUP" );
+  if( !group ) group = program_invocation_short_name;
+  if( !group && pargc && pargv && *pargc > 0 ) group = (*pargv)[0];
+  qz_log_private_group_set( group );
+
+  (void)OPT_ULONG( "--log-tid", "QZ_LOG_TID", 0UL );
+  qz_log_private_tid_set( qz_log_private_tid_default() );
+
+  (void)OPT_ULONG( "--log-user-id", "QZ_LOG_USER_ID", 0UL );
+  qz_log_private_user_id_set( (ulong)getuid() );
+  char const * user = OPT_CSTR( "--log-user", "QZ_LOG_USER" );
+  if( !user ) user = getenv( "LOGNAME" );
+  if( !user ) user = getlogin();
+  qz_log_private_user_set( user );
+
+  /* Settings, each in effect as soon as it is read. */
+  qz_log_private_dedup = OPT_INT( "--log-dedup", "QZ_LOG_DEDUP", 1 );
+  char const * colorize = OPT_CSTR( "--log-colorize", "QZ_LOG_COLORIZE" );
+  qz_log_colorize_set( colorize ? qz_cstr_to_int( colorize ) : qz_log_should_colorize() );
+  qz_log_level_logfile_set( OPT_INT( "--log-level-logfile", "QZ_LOG_LEVEL_LOGFILE", 1 ) );
+  qz_log_level_stderr_set ( OPT_INT( "--log-level-stderr",  "QZ_LOG_LEVEL_STDERR",  2 ) );
+  qz_log_level_flush_set  ( OPT_INT( "--log-level-flush",   "QZ_LOG_LEVEL_FLUSH",   3 ) );
+  qz_log_level_core_set   ( OPT_INT( "--log-level-core",    "QZ_LOG_LEVEL_CORE",    5 ) );
+  int          backtrace = OPT_INT ( "--log-backtrace", "QZ_LOG_BACKTRACE", 1 );
+  char const * log_path  = OPT_CSTR( "--log-path",      "QZ_LOG_PATH"         );
+
+#undef OPT_ULONG
+#undef OPT_INT
+#undef OPT_CSTR
+
+  if( backtrace || qz_log_private_signal_handler ) qz_log_private_sig_install();
+
+  qz_log_private_fileno = qz_log_private_open_path( 1, log_path );
+
+  if( !qz_log_private_unclean_exit && atexit( qz_log_private_cleanup ) ) {
+    qz_log_private_fprintf_0( 2, "atexit failed; unable to boot\n" );
+    exit( 1 );
+  }
+
+  _log_boot_report( "qz_log_private_boot" );
+}
+
+void
 qz_log_private_boot_custom( ulong app_id, char const * app, ulong thread_id, char const * thread,
                             ulong host_id, char const * host, ulong cpu_id, char const * cpu,
                             ulong group_id, char const * group, ulong tid,
@@ -191,8 +270,9 @@ qz_log_private_boot_custom( ulong app_id, char const * app, ulong thread_id, cha
     qz_log_private_fileno  = log_fd;
   }
 
-  /* The signal reports are installed here when a host asked for them
-     before boot; the custom boot registers no at-exit cleanup. */
+  /* The signal reports only when a host asked for them before boot; no
+     at-exit cleanup. */
+  if( qz_log_private_signal_handler ) qz_log_private_sig_install();
 
   _log_boot_report( "qz_log_private_boot_custom" );
 }

@@ -21,6 +21,10 @@ extern int qz_log_private_fileno QZ_LOG_HIDDEN;
 /* Nonzero once qz_log_enable_unclean_exit was called. */
 extern int qz_log_private_unclean_exit QZ_LOG_HIDDEN;
 
+/* Nonzero once qz_log_enable_signal_handler was called: the boots install
+   the signal reports whatever the options say. */
+extern int qz_log_private_signal_handler QZ_LOG_HIDDEN;
+
 /* The process-wide counter from which threads take their log thread ids. */
 extern ulong qz_log_private_thread_id_ctr QZ_LOG_HIDDEN;
 
@@ -29,6 +33,12 @@ extern ulong qz_log_private_thread_id_ctr QZ_LOG_HIDDEN;
    thread's thread id, thread name, cpu id, cpu name and OS thread id, so
    that they are derived again on first use. */
 void qz_log_private_identity_reset( void ) QZ_LOG_HIDDEN;
+
+/* Installs the crash report for SIGABRT, SIGALRM, SIGFPE, SIGHUP, SIGILL,
+   SIGQUIT, SIGPIPE, SIGSEGV, SIGUSR1, SIGUSR2, SIGBUS, SIGPOLL, SIGPROF,
+   SIGSYS, SIGTRAP, SIGVTALRM, SIGXCPU and SIGXFSZ, each one-shot.  Ends the
+   process (ERR) when a handler cannot be installed. */
+void qz_log_private_sig_install( void ) QZ_LOG_HIDDEN;
 
 QZ_PROTOTYPES_END
 
