@@ -44,26 +44,19 @@ qz_reedsol_recover_fini( qz_reedsol_t * rs ) {
   return _rs_recover_dispatch( rs->shred_sz, rs->recover.shred, d, p, rs->recover.erased );
 }
 
-/* Encoding as a recovery with every data shred received and every parity
-   shred erased: the rebuilt parity is the code's, and with exactly d
-   received shreds nothing is compared, so the recovery cannot fail.  It
-   stands in for the dedicated encoders until they are built.  With d = 0
-   the parity buffers are filled with zeros. */
+/* Hands the encoding to the encoder whose transform size fits d: 16 points
+   for d up to 16 (0 included), 32, 64, and 128 points above 64. */
 void
 qz_reedsol_encode_fini( qz_reedsol_t * rs ) {
-  ulong d = rs->data_shred_cnt;
-  ulong p = rs->parity_shred_cnt;
-  uchar * shred [ SHRED_CNT_MAX ];
-  uchar   erased[ SHRED_CNT_MAX ];
-  for( ulong i = 0UL; i < d; i++ ) {
-    shred [ i ] = (uchar *)rs->encode.data_shred[ i ]; /* only read */
-    erased[ i ] = 0;
-  }
-  for( ulong j = 0UL; j < p; j++ ) {
-    shred [ d + j ] = rs->encode.parity_shred[ j ];
-    erased[ d + j ] = 1;
-  }
-  (void)_rs_recover_dispatch( rs->shred_sz, shred, d, p, erased );
+  ulong                 shred_sz = rs->shred_sz;
+  ulong                 d        = rs->data_shred_cnt;
+  ulong                 p        = rs->parity_shred_cnt;
+  uchar const * const * data     = rs->encode.data_shred;
+  uchar * const *       parity   = rs->encode.parity_shred;
+  if(      d <= 16UL ) qz_reedsol_private_encode_16 ( shred_sz, data, d, parity, p );
+  else if( d <= 32UL ) qz_reedsol_private_encode_32 ( shred_sz, data, d, parity, p );
+  else if( d <= 64UL ) qz_reedsol_private_encode_64 ( shred_sz, data, d, parity, p );
+  else                 qz_reedsol_private_encode_128( shred_sz, data, d, parity, p );
   rs->data_shred_cnt   = 0UL;
   rs->parity_shred_cnt = 0UL;
 }

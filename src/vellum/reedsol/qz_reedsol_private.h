@@ -59,6 +59,31 @@ int qz_reedsol_private_recover_var_32( ulong shred_sz, uchar * const * shred, ul
 int qz_reedsol_private_recover_var_64( ulong shred_sz, uchar * const * shred, ulong data_shred_cnt,
                                        ulong parity_shred_cnt, uchar const * erased );
 
+/* Parity encoders on transforms of N points (N = 16, 32, 64, 128), for 1
+   to 16, 17 to 32, 33 to 64 and 65 to 67 data shreds, reached through
+   qz_reedsol_encode_fini, which picks the member by d alone.  The
+   arguments are the codec object's fields: shred_sz (0 or at least 32),
+   the d data shred pointers, d, the p parity shred pointers and p (at most
+   67).  Every parity shred j (j < p) receives, at every byte offset, the
+   value at the point d + j of the polynomial of degree below d through the
+   data bytes at the points 0 .. d-1.  The shreds are handled in columns of
+   32 bytes, the last one moved back to end at shred_sz; within a column
+   every data byte is read before the first parity byte is written.  Data
+   shreds are only read; nothing else is written; with shred_sz 0 not even
+   the pointer lists are read.  The 64- and 128-point members call the
+   pivot kernels of their size once per column.  No argument is tested:
+   a d outside the member's range (0 included) writes nothing, and parity
+   buffers must not overlap each other or the data.  Stack: about 2, 5,
+   9 and 13 KiB (N = 16, 32, 64, 128), the pivot kernels included. */
+void qz_reedsol_private_encode_16 ( ulong shred_sz, uchar const * const * data_shred, ulong data_shred_cnt,
+                                    uchar * const * parity_shred, ulong parity_shred_cnt );
+void qz_reedsol_private_encode_32 ( ulong shred_sz, uchar const * const * data_shred, ulong data_shred_cnt,
+                                    uchar * const * parity_shred, ulong parity_shred_cnt );
+void qz_reedsol_private_encode_64 ( ulong shred_sz, uchar const * const * data_shred, ulong data_shred_cnt,
+                                    uchar * const * parity_shred, ulong parity_shred_cnt );
+void qz_reedsol_private_encode_128( ulong shred_sz, uchar const * const * data_shred, ulong data_shred_cnt,
+                                    uchar * const * parity_shred, ulong parity_shred_cnt );
+
 QZ_PROTOTYPES_END
 
 #endif /* HEADER_qz_src_vellum_reedsol_qz_reedsol_private_h */
