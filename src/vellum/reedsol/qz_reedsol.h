@@ -136,7 +136,7 @@ qz_reedsol_encode_add_parity_shred( qz_reedsol_t * rs, void * ptr ) {
 }
 
 /* qz_reedsol_encode_fini: writes every parity shred of the code from the
-   1 to 67 data shreds (with none, no meaningful parity), then sets both
+   1 to 67 data shreds (with none, nothing is written), then sets both
    counts to 0.  Data shreds are only read.  Tests no argument. */
 void
 qz_reedsol_encode_fini( qz_reedsol_t * rs );
