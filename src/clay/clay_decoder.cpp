@@ -3,6 +3,21 @@
 #include "qz_sha256.h"
 #include "../vellum/reedsol/qz_reedsol.h"
 
+/* The intersection score of layer z with mask: the same count as
+   _calculate_intersection_score, asking the pairing rule (and so its
+   checks) once per group for the group's red position instead of once per
+   cell. */
+static inline uint
+_dec_layer_score( clay_params_t const * params, uint z, ulong mask ) {
+  uint score = 0U;
+  for( uint y = 0U; y < params->t; y++ ) {
+    uint red_x, py, pz;
+    _clay_coord_pair( params, 0U, y, z, &red_x, &py, &pz );
+    score += (uint)CLAY_MASK_IS_SET( mask, red_x + params->q * y );
+  }
+  return score;
+}
+
 /* Fills out_z_order with every layer, in ascending intersection score with
    missing_data and, for equal scores, ascending layer index (a stable
    counting sort).  A layer whose missing red cells are all paired with
@@ -13,7 +28,7 @@ _compute_z_processing_order( clay_params_t const * params, ulong missing_data, u
   uint scores[ CLAY_MAX_ALPHA ];
   uint max_score = 0U;
   for( uint z = 0U; z < alpha; z++ ) {
-    scores[ z ] = _calculate_intersection_score( params, z, missing_data );
+    scores[ z ] = _dec_layer_score( params, z, missing_data );
     max_score   = qz_uint_max( max_score, scores[ z ] );
   }
 
@@ -66,10 +81,11 @@ _clay_decoder_init_basics( void * mem, clay_params_t const * params, ulong order
      that the Reed-Solomon step received, whose pairs are closed.
    - An uncoupled value that no later step reads is not stored. */
 
-/* Plan mode: 1 when a helper payload supplied cell (x, y, z). */
+/* Plan mode: 1 when a helper payload supplied cell (x, y, z): its node is
+   one of the plan's selected helpers and z a repair layer. */
 static inline int
 _dec_cell_included( clay_decoder_t const * const dec, uint const x, uint const y, uint const z ) {
-  if( !CLAY_MASK_IS_SET( clay_plan_available_chunks_mask( dec->plan ), x + dec->params.q * y ) ) return 0;
+  if( !CLAY_MASK_IS_SET( dec->plan->selected_helpers_mask, x + dec->params.q * y ) ) return 0;
   return dec->plan_z_included[ z ];
 }
 
@@ -264,7 +280,7 @@ clay_decoder_init_with_plan( void * mem, clay_plan_t const * plan ) {
 
   ulong target_mask = CLAY_MASK_SET( clay_plan_target_chunk( plan ) );
   for( uint z = 0U; z < params->alpha; z++ ) {
-    dec->plan_z_included[ z ] = (uchar)( _calculate_intersection_score( params, z, target_mask ) != 0U );
+    dec->plan_z_included[ z ] = (uchar)( _dec_layer_score( params, z, target_mask ) != 0U );
   }
   return dec;
 }

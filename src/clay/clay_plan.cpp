@@ -1,9 +1,16 @@
 #include "clay_pmap.h"
 
-/* 1 when the target of the plan is red in layer z: z is a repair layer. */
+/* 1 when the target of the plan is red in layer z: z is a repair layer.
+   This is a nonzero intersection score with the set that holds only the
+   target, asked of the target's group alone: the pairing rule gives the
+   group's red position in z. */
 static inline int
 _plan_repair_layer( clay_plan_t const * plan, uint z ) {
-  return _calculate_intersection_score( &plan->params, z, CLAY_MASK_SET( plan->target_chunk ) ) != 0U;
+  clay_params_t const * p = &plan->params;
+  uint y = (uint)( plan->target_chunk / p->q );
+  uint red_x, py, pz;
+  _clay_coord_pair( p, 0U, y, z, &red_x, &py, &pz );
+  return red_x + p->q * y == plan->target_chunk;
 }
 
 /* Chooses the d helpers into plan->selected_helpers_mask: every group mate of
