@@ -64,4 +64,39 @@
   QZ_REEDSOL_PRIVATE_EXPAND( QZ_CONCAT2( QZ_REEDSOL_IFFT_IMPL_, n ), \
                              QZ_CONCAT4( QZ_REEDSOL_IFFT_CONSTANTS_, n, _, b ), __VA_ARGS__ )
 
+/* Out-of-line kernels: one expansion of QZ_REEDSOL_GENERATE_FFT (fft) or
+   QZ_REEDSOL_GENERATE_IFFT (ifft) each, for the sizes and shifts in their
+   names.
+
+   qz_reedsol_fft_<n>_<b>( _in00, ..., _in<n-1> ): on entry vector i (the
+   one that parameter i addresses) holds the coefficient of X_i of a
+   polynomial f of degree below n, in each of its 32 byte lanes; on return
+   it holds f(b+i).  qz_reedsol_ifft_<n>_<b> is the exact inverse: values at
+   the points b .. b+n-1 in, coefficients out.  Each pointer addresses a
+   whole gf_t, 32-byte aligned, and the n pointers address n distinct
+   vectors (neither is tested).  A kernel reads all n vectors, transforms
+   them in its own registers and stack, then writes each one once; at
+   shift 0 vector 0 comes out unchanged and is not written.  Besides the
+   vectors it reads only the multiplication table; it cannot fail.
+
+   The 128- and 256-point recovery workers call the two pairs at shift 0
+   of their size; the others serve outside callers. */
+
+QZ_PROTOTYPES_BEGIN
+
+void qz_reedsol_fft_64_0    ( QZ_REEDSOL_PRIVATE_PARAMS_64  );
+void qz_reedsol_ifft_64_0   ( QZ_REEDSOL_PRIVATE_PARAMS_64  );
+void qz_reedsol_fft_64_64   ( QZ_REEDSOL_PRIVATE_PARAMS_64  );
+void qz_reedsol_ifft_64_64  ( QZ_REEDSOL_PRIVATE_PARAMS_64  );
+void qz_reedsol_fft_64_128  ( QZ_REEDSOL_PRIVATE_PARAMS_64  );
+void qz_reedsol_ifft_64_128 ( QZ_REEDSOL_PRIVATE_PARAMS_64  );
+void qz_reedsol_fft_128_0   ( QZ_REEDSOL_PRIVATE_PARAMS_128 );
+void qz_reedsol_ifft_128_0  ( QZ_REEDSOL_PRIVATE_PARAMS_128 );
+void qz_reedsol_fft_128_128 ( QZ_REEDSOL_PRIVATE_PARAMS_128 );
+void qz_reedsol_ifft_128_128( QZ_REEDSOL_PRIVATE_PARAMS_128 );
+void qz_reedsol_fft_256_0   ( QZ_REEDSOL_PRIVATE_PARAMS_256 );
+void qz_reedsol_ifft_256_0  ( QZ_REEDSOL_PRIVATE_PARAMS_256 );
+
+QZ_PROTOTYPES_END
+
 #endif /* HEADER_qz_src_vellum_reedsol_qz_reedsol_fft_h */
