@@ -1,5 +1,7 @@
-/* Throughput of the transform expansions on vectors held in memory: one
-   iteration transforms n vectors of 32 bytes (n*32 bytes processed). */
+/* Throughput of the transform expansions on vectors held in memory, and of
+   the out-of-line kernels (BM_FftKernel, BM_IfftKernel) on the same
+   vectors through their n pointers: one iteration transforms n vectors of
+   32 bytes (n*32 bytes processed). */
 
 #include <benchmark/benchmark.h>
 
@@ -50,5 +52,19 @@ BENCH_FFT( 128, 0 ) BENCH_FFT( 128, 128 )
 BENCH_FFT( 256, 0 )
 
 BENCH_FDERIV( 16 ) BENCH_FDERIV( 32 ) BENCH_FDERIV( 64 ) BENCH_FDERIV( 128 ) BENCH_FDERIV( 256 )
+
+#define BENCH_KERNEL( n, b )                                                                                 \
+  static void BM_FftKernel_##n##_##b( benchmark::State & st ) {                                             \
+    run( st, []( gf_t * v ) { qz_reedsol_fft_##n##_##b( QZ_TEST_LANES_##n( &v, 0 ) ); }, n );                \
+  }                                                                                                          \
+  static void BM_IfftKernel_##n##_##b( benchmark::State & st ) {                                            \
+    run( st, []( gf_t * v ) { qz_reedsol_ifft_##n##_##b( QZ_TEST_LANES_##n( &v, 0 ) ); }, n );               \
+  }                                                                                                          \
+  BENCHMARK( BM_FftKernel_##n##_##b )->Name( "BM_FftKernel/" #n "/" #b );                                   \
+  BENCHMARK( BM_IfftKernel_##n##_##b )->Name( "BM_IfftKernel/" #n "/" #b );
+
+BENCH_KERNEL( 64, 0 )  BENCH_KERNEL( 64, 64 ) BENCH_KERNEL( 64, 128 )
+BENCH_KERNEL( 128, 0 ) BENCH_KERNEL( 128, 128 )
+BENCH_KERNEL( 256, 0 )
 
 BENCHMARK_MAIN();

@@ -1,7 +1,10 @@
 /* Erasure recovery through the codec object (start, one add per shred,
    fini, each iteration): a 10 + 6 code with six shreds erased (data shreds
-   0 to 3, parity shreds 10 and 11), and a 4 + 2 code with two (data shred
-   0 and parity shred 4).  Where the peer is installed, the same
+   0 to 3, parity shreds 10 and 11), a 4 + 2 code with two (data shred 0
+   and parity shred 4), and two wide codes: 64 + 64 with data shreds 0 to
+   31 erased (the 64th received shred is index 95: the 128-point window)
+   and 67 + 67 with data shreds 0 to 61 erased (index 128: the 256-point
+   window).  Where the peer is installed, the same
    rebuild through it runs beside, its decode matrix inverted on every call:
    once with the kernels it picks for the processor (which may use wider
    vectors and instructions than the library's baseline), once with its
@@ -24,8 +27,13 @@ struct Code {
 
 Code
 code_of( benchmark::State const & state ) {
-  if( state.range( 0 ) == 4 ) return Code{ 4, 2, { 0, 4 } };
-  return Code{ 10, 6, { 0, 1, 2, 3, 10, 11 } };
+  auto first = []( int cnt ) { std::vector<int> v( (size_t)cnt ); for( int i = 0; i < cnt; i++ ) v[(size_t)i] = i; return v; };
+  switch( state.range( 0 ) ) {
+  case 4:  return Code{ 4, 2, { 0, 4 } };
+  case 64: return Code{ 64, 64, first( 32 ) };
+  case 67: return Code{ 67, 67, first( 62 ) };
+  default: return Code{ 10, 6, { 0, 1, 2, 3, 10, 11 } };
+  }
 }
 
 struct Stripe {
@@ -50,6 +58,10 @@ args( benchmark::internal::Benchmark * b ) {
   b->ArgNames( { "d", "p", "shred_sz" } );
   for( long sz : { 1024L, 4096L, 262144L, 1048576L } ) b->Args( { 10, 6, sz } );
   for( long sz : { 1024L, 262144L } ) b->Args( { 4, 2, sz } );
+  for( long sz : { 4096L, 65536L } ) {
+    b->Args( { 64, 64, sz } );
+    b->Args( { 67, 67, sz } );
+  }
 }
 
 void

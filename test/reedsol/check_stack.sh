@@ -3,9 +3,11 @@
 # can use, its own frame plus the deepest chain of calls below it, is at
 # most BYTES.  OBJECTS is a ';'-separated list of object files; the
 # compiler's call-graph files (-fcallgraph-info=su, X.o -> X.ci) beside them
-# give every frame (return address included) and every call.  A call to a
-# function whose frame is unknown, a frame of dynamic size, recursion, or a
-# function defined in two call-graph files fails the check.
+# give every frame (return address included) and every call; a frame that
+# grows by a bounded amount (the arguments a call pushes) counts with its
+# bound.  A call to a function whose frame is unknown, a frame of unbounded
+# dynamic size, recursion, or a function defined in two call-graph files
+# fails the check.
 set -euo pipefail
 objs=$1
 shift
@@ -32,7 +34,7 @@ function field(line, key,    s) {
     file[t] = FILENAME
     split(substr($0, RSTART, RLENGTH), w, " ")
     frame[t] = w[1]
-    if (w[3] != "(static)") dynamic[t] = w[3]
+    if (w[3] != "(static)" && w[3] != "(dynamic,bounded)") dynamic[t] = w[3]
   }
 }
 /^edge:/ {

@@ -1,6 +1,6 @@
 /* Erasure recovery against the reference codeword of the test support:
-   through the codec object (every window, the interpolation beyond index
-   63 included) and through each worker directly. */
+   through the codec object (every window) and through each worker
+   directly. */
 
 #include "rs_shreds.h"
 
@@ -22,6 +22,8 @@ Worker const kWorkers[] = {
   { 16, qz_reedsol_private_recover_var_16 },
   { 32, qz_reedsol_private_recover_var_32 },
   { 64, qz_reedsol_private_recover_var_64 },
+  { 128, qz_reedsol_private_recover_var_128 },
+  { 256, qz_reedsol_private_recover_var_256 },
 };
 
 /* A random erasure pattern over d + p shreds whose d-th received shred is
@@ -117,11 +119,11 @@ check_recovery( std::vector<std::vector<uchar>> const & cw, ulong d, std::vector
 }
 
 /* The windows by the index of the received shred that completes the data
-   count: the 16-, 32- and 64-point workers and the interpolation above. */
+   count: the 16-, 32-, 64-, 128- and 256-point workers. */
 struct Window {
   ulong r_lo, r_hi;
 };
-Window const kWindows[] = { { 0, 15 }, { 16, 31 }, { 32, 63 }, { 64, 133 } };
+Window const kWindows[] = { { 0, 15 }, { 16, 31 }, { 32, 63 }, { 64, 127 }, { 128, 133 } };
 
 #ifdef QZ_TEST_REDUCED
 ulong const kSizes[][2] = { { 32, 4 }, { 33, 4 }, { 100, 4 }, { 4096, 1 } }; /* size, cases */
@@ -187,6 +189,14 @@ TEST( ReedsolRecover, ChosenCodes ) {
     { "one data shred", 1, 40, 33, pattern_of( 41, { 0, 7, 39, 40 } ) },
     { "erased beyond the 16-point window", 4, 60, 64, pattern_of( 64, { 16, 31, 32, 47, 63 } ) },
     { "any nonzero byte erases", 4, 4, 32, { 0, 2, 0x80, 0, 0xFF, 0, 0, 7 } },
+    { "128-point window, pass for index 128 only", 64, 65, 40, pattern_of( 129, { 0, 100, 128 } ) },
+    { "128-point window, pass for indices 128 to 133", 67, 67, 100,
+      pattern_of( 134, { 1, 64, 128, 129, 130, 131, 132, 133 } ) },
+    { "128-point window, erased on both sides of 64", 66, 14, 64, pattern_of( 80, { 0, 3, 5, 70, 71 } ) },
+    { "256-point window: 0 to 61 and 131 erased, 128 completes", 67, 67, 100,
+      [] { std::vector<uchar> e = pattern_of( 134, { 131 } ); std::fill_n( e.begin(), 62, 1 ); return e; }() },
+    { "256-point window: 133 completes, 66 to 132 erased", 67, 67, 33,
+      [] { std::vector<uchar> e( 134, 1 ); std::fill_n( e.begin(), 66, 0 ); e[133] = 0; return e; }() },
   };
   qz_test::rng rng( 2 );
   for( Case const & c : cases ) {
@@ -282,6 +292,39 @@ TEST( ReedsolRecover, NoDataShredsIsTheZeroCode ) {
   EXPECT_EQ( recover_with_object( s, 0, e ), QZ_REEDSOL_ERR_CORRUPT );
 }
 
+/* One shred, handled by every worker: d = 1 received writes nothing;
+   d = 0 is the zero code, a missing shred filled with zeros, a received
+   one compared with zeros. */
+TEST( ReedsolRecover, EveryWorkerOnOneShred ) {
+  struct Case {
+    char const * what;
+    ulong d;
+    uchar erased, byte; /* the shred's state and the byte at offset 37 of a received one */
+    int err;
+  };
+  Case const cases[] = {
+    { "d 1, received", 1, 0, 0x5A, QZ_REEDSOL_SUCCESS },
+    { "d 0, missing", 0, 1, 0, QZ_REEDSOL_SUCCESS },
+    { "d 0, received zeros", 0, 0, 0, QZ_REEDSOL_SUCCESS },
+    { "d 0, received, byte 37 nonzero", 0, 0, 3, QZ_REEDSOL_ERR_CORRUPT },
+  };
+  for( Case const & c : cases ) {
+    for( Worker const & w : kWorkers ) {
+      SCOPED_TRACE( testing::Message() << c.what << ", worker " << w.n );
+      std::vector<std::vector<uchar>> cw( 1, std::vector<uchar>( 40, c.d ? 0x11 : 0 ) );
+      cw[0][37] = c.byte;
+      std::vector<uchar> e{ c.erased };
+      Shreds s( 1, 40 );
+      s.load( cw, e );
+      EXPECT_EQ( w.fn( 40, s.ptr.data(), c.d, 1 - c.d, e.data() ), c.err );
+      if( c.err == QZ_REEDSOL_SUCCESS ) {
+        EXPECT_TRUE( all_match( s, cw ) );
+      }
+      EXPECT_TRUE( s.guards_intact() );
+    }
+  }
+}
+
 /* The 32-byte blocks a recovery walks through, in order. */
 std::vector<ulong>
 blocks( ulong sz ) {
@@ -358,6 +401,13 @@ TEST( ReedsolRecover, CorruptSurplusChosen ) {
     { "64-point window, pass 1", nullptr, 40, 40, first_erased( 80, 20 ), 33, 70, 1 },
     { "beyond index 63", nullptr, 67, 67, first_erased( 134, 10 ), 80, 120, 47 },
     { "beyond index 63, last index", nullptr, 67, 67, first_erased( 134, 10 ), 80, 133, 79 },
+    { "128-point window, pass, overlap", nullptr, 67, 67, first_erased( 134, 30 ), 100, 129, 70 },
+    { "256-point window, index 130", nullptr, 67, 67, first_erased( 134, 62 ), 100, 130, 64 },
+    { "256-point window, below the completing index's block", nullptr, 67, 67, first_erased( 134, 62 ), 64, 133, 0 },
+    { "256-point worker on a code the 16-point one serves", qz_reedsol_private_recover_var_256, 10, 6,
+      pattern_of( 16, { 0, 1, 2 } ), 100, 15, 40 },
+    { "128-point worker, pass, on a code the 32-point one serves", qz_reedsol_private_recover_var_128, 20, 114,
+      first_erased( 134, 10 ), 64, 131, 40 },
   };
   qz_test::rng rng( 7 );
   for( Case const & c : cases ) {

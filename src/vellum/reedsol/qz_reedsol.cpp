@@ -1,7 +1,6 @@
 /* The codec object's operations: recover and encode dispatch, result texts. */
 
 #include "qz_reedsol_private.h"
-#include "qz_reedsol_recover_lagrange.h"
 
 #define SHRED_CNT_MAX ( QZ_REEDSOL_DATA_SHREDS_MAX + QZ_REEDSOL_PARITY_SHREDS_MAX )
 
@@ -28,9 +27,8 @@ _rs_recover_dispatch( ulong           shred_sz,
   if( r < 16UL ) return qz_reedsol_private_recover_var_16( shred_sz, shred, d, p, erased );
   if( r < 32UL ) return qz_reedsol_private_recover_var_32( shred_sz, shred, d, p, erased );
   if( r < 64UL ) return qz_reedsol_private_recover_var_64( shred_sz, shred, d, p, erased );
-  /* Beyond index 63, interpolation over every index stands in for the
-     128- and 256-point workers, with the same results. */
-  return qz_reedsol_private_recover_lagrange( SHRED_CNT_MAX, shred_sz, shred, d, p, erased );
+  if( r < 128UL ) return qz_reedsol_private_recover_var_128( shred_sz, shred, d, p, erased );
+  return qz_reedsol_private_recover_var_256( shred_sz, shred, d, p, erased );
 }
 
 extern "C" {

@@ -34,7 +34,7 @@ void qz_reedsol_private_gen_pi_64 ( uchar const * is_erased, uchar * output );
 void qz_reedsol_private_gen_pi_128( uchar const * is_erased, uchar * output );
 void qz_reedsol_private_gen_pi_256( uchar const * is_erased, uchar * output );
 
-/* Recovery workers on a window of N points (N = 16, 32, 64), reached
+/* Recovery workers on a window of N points (N = 16, 32, 64, 128, 256), reached
    through qz_reedsol_recover_fini, which picks the smallest window that
    holds the received shred completing the data count.  The arguments are
    the codec object's fields: shred_sz (0 or at least 32), one pointer per
@@ -45,19 +45,25 @@ void qz_reedsol_private_gen_pi_256( uchar const * is_erased, uchar * output );
    give QZ_REEDSOL_ERR_PARTIAL with nothing read or written.  Every erased
    shred is rebuilt, for every index up to d + p - 1 (points beyond the
    window through further transform passes), and every other received
-   shred is compared with the codeword.  The shreds are handled in blocks
+   shred is compared with the codeword (the window of 256 holds every
+   index, so it has no further pass).  The shreds are handled in blocks
    of 32 bytes, the last one moved back to end at shred_sz; the first block
    in which a compared shred disagrees ends the call with
    QZ_REEDSOL_ERR_CORRUPT, once that block's erased bytes are written.
    Otherwise QZ_REEDSOL_SUCCESS.  Received shreds are never written, and
    nothing at or beyond index d + p is read.  No argument is tested.  Each
-   call needs at most 4.5, 8 and 14 KiB of stack (N = 16, 32, 64). */
+   call needs at most 4.5, 8, 14, 28 and 45 KiB of stack (N = 16, 32, 64,
+   128, 256), the transform kernels that the two widest call included. */
 int qz_reedsol_private_recover_var_16( ulong shred_sz, uchar * const * shred, ulong data_shred_cnt,
                                        ulong parity_shred_cnt, uchar const * erased );
 int qz_reedsol_private_recover_var_32( ulong shred_sz, uchar * const * shred, ulong data_shred_cnt,
                                        ulong parity_shred_cnt, uchar const * erased );
 int qz_reedsol_private_recover_var_64( ulong shred_sz, uchar * const * shred, ulong data_shred_cnt,
                                        ulong parity_shred_cnt, uchar const * erased );
+int qz_reedsol_private_recover_var_128( ulong shred_sz, uchar * const * shred, ulong data_shred_cnt,
+                                        ulong parity_shred_cnt, uchar const * erased );
+int qz_reedsol_private_recover_var_256( ulong shred_sz, uchar * const * shred, ulong data_shred_cnt,
+                                        ulong parity_shred_cnt, uchar const * erased );
 
 /* Parity encoders on transforms of N points (N = 16, 32, 64, 128), for 1
    to 16, 17 to 32, 33 to 64 and 65 to 67 data shreds, reached through

@@ -1,15 +1,31 @@
 /* The body of a recovery worker on a window of N points, included once by
    each worker's source after it defines:
 
-     QZ_RS_N        the window size, a literal (16, 32 or 64)
+     QZ_RS_N        the window size, a literal (16, 32, 64, 128 or 256)
      QZ_RS_NAME     the worker's name
      QZ_RS_GEN_PI   the erasure-locator weights of size N
      QZ_RS_VARS     the N working vectors in00 .. in(N-1), in order
      QZ_RS_WINDOW   M( v, j, b ) applied to every working vector v of the
-                    window with its index j, from the highest down
-                    (QZ_RS_EACH_<N> below)
+                    window that a shred index can reach (below 134) with
+                    its index j, from the highest down (QZ_RS_EACH_<N>
+                    below, or the generated QZ_REEDSOL_PRIVATE_LANES_*)
      QZ_RS_PASSES   the further passes, QZ_RS_PASS( ifft shift, fft shift,
                     EACH ) each, EACH selecting the points it may reach
+
+   and, where the defaults do not serve:
+
+     QZ_RS_IFFT, QZ_RS_FFT  the window's transforms at shift 0, by default
+                    expanded inline; the wide windows call the out-of-line
+                    kernels on the vectors' addresses instead
+     QZ_RS_UNREACHED  M( v, j, b ) for the window's vectors beyond index
+                    133 (a window of 256): no shred is there, so they are
+                    zero at every block's transform and never weighted,
+                    stored or compared
+     QZ_RS_PI_ROWS  1 (default): the two table rows of every weight are
+                    copied once per call, 64 bytes of stack per point; 0:
+                    every weighting looks them up in the table, as
+                    GF_MUL_VAR does, which keeps the widest windows within
+                    their stack budgets
 
    Per byte lane, with L the input points (the first d received shreds of
    the window), E the other window points, y_i the bytes received at L and
@@ -36,6 +52,19 @@
 
 #include "qz_reedsol_fft.h"
 #include "qz_reedsol_fderiv.h"
+
+#ifndef QZ_RS_IFFT
+#define QZ_RS_IFFT QZ_REEDSOL_GENERATE_IFFT( QZ_RS_N, 0, QZ_RS_VARS )
+#endif
+#ifndef QZ_RS_FFT
+#define QZ_RS_FFT  QZ_REEDSOL_GENERATE_FFT( QZ_RS_N, 0, QZ_RS_VARS )
+#endif
+#ifndef QZ_RS_UNREACHED
+#define QZ_RS_UNREACHED( M, b )
+#endif
+#ifndef QZ_RS_PI_ROWS
+#define QZ_RS_PI_ROWS 1
+#endif
 
 #ifndef HEADER_qz_src_vellum_reedsol_qz_reedsol_recover_tmpl_h
 #define HEADER_qz_src_vellum_reedsol_qz_reedsol_recover_tmpl_h
@@ -65,19 +94,27 @@
 #define QZ_RS_VARS_32                                                                                  \
   QZ_RS_VARS_16, in16, in17, in18, in19, in20, in21, in22, in23, in24, in25, in26, in27, in28, in29,   \
   in30, in31
+/* The window points that a shred index can reach. */
+#define QZ_RS_SHRED_MAX ( QZ_REEDSOL_DATA_SHREDS_MAX + QZ_REEDSOL_PARITY_SHREDS_MAX )
+
 #define QZ_RS_VARS_64                                                                                  \
   QZ_RS_VARS_32, in32, in33, in34, in35, in36, in37, in38, in39, in40, in41, in42, in43, in44, in45,   \
   in46, in47, in48, in49, in50, in51, in52, in53, in54, in55, in56, in57, in58, in59, in60, in61,      \
   in62, in63
 
 /* v times the weight of point j, GF_MUL_VAR through the two table rows of
-   the weight, copied once per call. */
+   the weight, copied once per call or read from the table. */
+#if QZ_RS_PI_ROWS
 #define QZ_RS_MUL_PI( v, j ) \
   qz_reedsol_arith_mul_rows( (v), (uchar const *)&pi_row[ 2 * (j) ], (uchar const *)&pi_row[ 2 * (j) + 1 ] )
+#else
+#define QZ_RS_MUL_PI( v, j ) GF_MUL_VAR( (v), pi[ j ] )
+#endif
 
 /* Step by step, on point j of the block held in v (b: the index of the
    block's first point, 0 at the window): */
 #define QZ_RS_DECLARE( v, j, b ) gf_t v;
+#define QZ_RS_ZERO( v, j, b )    v = gf_zero();
 /* the input at j times its weight, or zero where j is not an input (the
    weight of a zero is not needed); */
 #define QZ_RS_LOAD_WEIGHT( v, j, b ) \
@@ -116,6 +153,8 @@
 
 #endif /* HEADER_qz_src_vellum_reedsol_qz_reedsol_recover_tmpl_h */
 
+#define QZ_RS_REACH ( QZ_RS_N < QZ_RS_SHRED_MAX ? QZ_RS_N : QZ_RS_SHRED_MAX )
+
 extern "C" int
 QZ_RS_NAME( ulong           shred_sz,
             uchar * const * shred,
@@ -138,23 +177,27 @@ QZ_RS_NAME( ulong           shred_sz,
 
   uchar pi[ QZ_RS_N ] W_ATTR;
   QZ_RS_GEN_PI( _erased, pi );
-  gf_t pi_row[ 2 * QZ_RS_N ];
-  for( ulong i = 0UL; i < QZ_RS_N; i++ ) {
+#if QZ_RS_PI_ROWS
+  gf_t pi_row[ 2 * QZ_RS_REACH ];
+  for( ulong i = 0UL; i < QZ_RS_REACH; i++ ) {
     pi_row[ 2 * i     ] = wb_ld( qz_reedsol_arith_consts_avx_mul + 32U * pi[ i ] );
     pi_row[ 2 * i + 1 ] = wb_ld( qz_reedsol_arith_consts_avx_mul + 32U * qz_reedsol_arith_scale4[ pi[ i ] ] );
   }
+#endif
 
   ulong window_cnt = qz_ulong_min( shred_cnt, QZ_RS_N );
   gf_t  diff       = gf_zero();
   QZ_RS_WINDOW( QZ_RS_DECLARE, 0 )
+  QZ_RS_UNREACHED( QZ_RS_DECLARE, 0 )
   for( ulong shred_pos = 0UL; shred_pos < shred_sz; ) {
     QZ_RS_WINDOW( QZ_RS_LOAD_WEIGHT, 0 )
-    QZ_REEDSOL_GENERATE_IFFT  ( QZ_RS_N, 0, QZ_RS_VARS );
-    QZ_REEDSOL_GENERATE_FDERIV( QZ_RS_N,    QZ_RS_VARS );
-    QZ_REEDSOL_GENERATE_FFT   ( QZ_RS_N, 0, QZ_RS_VARS );
+    QZ_RS_UNREACHED( QZ_RS_ZERO, 0 )
+    QZ_RS_IFFT;
+    QZ_REEDSOL_GENERATE_FDERIV( QZ_RS_N, QZ_RS_VARS );
+    QZ_RS_FFT;
     switch( window_cnt ) { QZ_RS_WINDOW( QZ_RS_STORE_COMPARE_RELOAD, 0 ) default: break; }
 
-    ulong shreds_remaining = shred_cnt - window_cnt;
+    [[maybe_unused]] ulong shreds_remaining = shred_cnt - window_cnt;
     QZ_RS_PASSES
 
     if( GF_ANY( diff ) ) return QZ_REEDSOL_ERR_CORRUPT;
