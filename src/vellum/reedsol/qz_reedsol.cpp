@@ -2,8 +2,6 @@
 
 #include "qz_reedsol_private.h"
 
-#define SHRED_CNT_MAX ( QZ_REEDSOL_DATA_SHREDS_MAX + QZ_REEDSOL_PARITY_SHREDS_MAX )
-
 /* Finds the index r at which the count of received shreds, in index order,
    reaches d, and hands the recovery to the smallest worker whose window
    holds it; fewer than d received shreds give QZ_REEDSOL_ERR_PARTIAL
