@@ -45,6 +45,8 @@ typedef void ( *encode_fn  )( ulong, uchar const * const *, ulong, uchar * const
 RECOVER_MEMBER( 16 )
 RECOVER_MEMBER( 32 )
 RECOVER_MEMBER( 64 )
+RECOVER_MEMBER( 128 )
+RECOVER_MEMBER( 256 )
 
 #define ENCODE_MEMBER( n )                                                                               \
   extern "C" void qz_reedsol_private_encode_##n( ulong shred_sz, uchar const * const * data, ulong d,   \
@@ -78,7 +80,7 @@ protected:
 /* The recover fini picks the smallest window holding the received shred
    that completes the data count, passes the object's fields unchanged and
    returns the worker's result; with too few received shreds it calls no
-   worker.  Window 0: none of the three windows of up to 64 points. */
+   worker. */
 TEST_F( ReedsolDispatch, RecoverByCompletingIndex ) {
   struct Case {
     char const *       what;
@@ -93,10 +95,13 @@ TEST_F( ReedsolDispatch, RecoverByCompletingIndex ) {
     { "r = 31", 8, 60, completing_at( 8, 60, 31 ), 32, QZ_REEDSOL_SUCCESS },
     { "r = 32", 8, 60, completing_at( 8, 60, 32 ), 64, QZ_REEDSOL_SUCCESS },
     { "r = 63", 8, 60, completing_at( 8, 60, 63 ), 64, QZ_REEDSOL_SUCCESS },
-    { "r = 64", 8, 60, completing_at( 8, 60, 64 ), 0, QZ_REEDSOL_SUCCESS },
+    { "r = 64", 8, 60, completing_at( 8, 60, 64 ), 128, QZ_REEDSOL_SUCCESS },
+    { "r = 127", 67, 67, completing_at( 67, 67, 127 ), 128, QZ_REEDSOL_SUCCESS },
+    { "r = 128", 67, 67, completing_at( 67, 67, 128 ), 256, QZ_REEDSOL_SUCCESS },
+    { "r = 133", 67, 67, completing_at( 67, 67, 133 ), 256, QZ_REEDSOL_SUCCESS },
     { "d = 3, p = 3, shreds 0 and 1 erased: r = 4", 3, 3, { 1, 1, 0, 0, 0, 0 }, 16, QZ_REEDSOL_SUCCESS },
     { "erased bytes other than 1 count in the scan", 2, 30, completing_at( 2, 30, 16, 0x80 ), 32, QZ_REEDSOL_SUCCESS },
-    { "every shred received: r = d - 1", 67, 67, std::vector<uchar>( 134, 0 ), 0, QZ_REEDSOL_SUCCESS },
+    { "every shred received: r = d - 1", 67, 67, std::vector<uchar>( 134, 0 ), 128, QZ_REEDSOL_SUCCESS },
     { "one received shred short", 8, 8, completing_at( 8, 8, 16 ), 16, QZ_REEDSOL_ERR_PARTIAL },
   };
   qz_test::rng rng( 9 );
@@ -119,17 +124,13 @@ TEST_F( ReedsolDispatch, RecoverByCompletingIndex ) {
       EXPECT_TRUE( calls.empty() ) << "a worker was called";
       continue;
     }
-    if( !c.window ) {
-      EXPECT_TRUE( calls.empty() ) << "the " << calls[0].n << "-point worker was called";
-    } else {
-      ASSERT_EQ( calls.size(), 1UL );
-      EXPECT_EQ( calls[0].n, c.window );
-      EXPECT_EQ( calls[0].shred_sz, sz );
-      EXPECT_EQ( calls[0].shred, (void const *)rs->recover.shred );
-      EXPECT_EQ( calls[0].erased, (void const *)rs->recover.erased );
-      EXPECT_EQ( calls[0].d, c.d );
-      EXPECT_EQ( calls[0].p, c.p );
-    }
+    ASSERT_EQ( calls.size(), 1UL );
+    EXPECT_EQ( calls[0].n, c.window );
+    EXPECT_EQ( calls[0].shred_sz, sz );
+    EXPECT_EQ( calls[0].shred, (void const *)rs->recover.shred );
+    EXPECT_EQ( calls[0].erased, (void const *)rs->recover.erased );
+    EXPECT_EQ( calls[0].d, c.d );
+    EXPECT_EQ( calls[0].p, c.p );
     for( ulong i = 0; i < s.cnt(); i++ ) EXPECT_TRUE( s.range_is( i, cw[i].data(), 0, sz ) );
   }
 }
