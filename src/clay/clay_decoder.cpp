@@ -130,11 +130,77 @@ _dec_pair_closed( clay_decoder_t const * dec, uint x, uint y, uint z, uint px, u
   return have_layer[ pz ] && ( _dec_have_stored( dec, x, y, z ) || _dec_have_stored( dec, px, y, pz ) );
 }
 
+/* One coupling transform over the sub-chunks of a pair of cells: its two
+   inputs and its outputs (out1 unused by a transform with one output). */
+typedef enum {
+  DEC_PAIR_BKWD,         /* c0, c1 -> u0, u1 */
+  DEC_PAIR_FWD,          /* u0, u1 -> c0, c1 */
+  DEC_PAIR_MIXED_U0_C1,  /* u0, c1 -> c0, u1 */
+  DEC_PAIR_MIXED_U0_C0   /* u0, c0 -> c1 (u1 is never read) */
+} dec_pair_op_t;
+
+typedef struct {
+  dec_pair_op_t op;
+  uchar const * in0;
+  uchar const * in1;
+  uchar *       out0;
+  uchar *       out1;
+} dec_pair_job_t;
+
+/* The loop of one job, for one transform fixed when the code is built.
+   It fetches the inputs of the next job ahead, a cache line per two steps:
+   most inputs are cold (stored or rebuilt layers earlier), and every
+   sub-chunk starts a new stream that the hardware detects only after a few
+   misses. */
+static inline __attribute__((always_inline)) void
+_dec_pair_loop( dec_pair_op_t const op, dec_pair_job_t const * job, dec_pair_job_t const * next,
+                ulong sub, zel_rows_t const * rows ) {
+  uchar const * in0 = job->in0;
+  uchar const * in1 = job->in1;
+  uchar *       o0  = job->out0;
+  uchar *       o1  = job->out1;
+  uchar const * pf0 = next->in0;
+  uchar const * pf1 = next->in1;
+  for( ulong line = 0UL; line < sub; line += 2UL * GF_WIDTH ) {
+    __builtin_prefetch( pf0 + line );
+    __builtin_prefetch( pf1 + line );
+    for( ulong i = line; i < line + 2UL * GF_WIDTH; i += GF_WIDTH ) {
+      gf_t a = gf_ldu( in0 + i );
+      gf_t b = gf_ldu( in1 + i );
+      gf_t r0, r1;
+      switch( op ) {
+      case DEC_PAIR_BKWD:        zel_bkwd       ( rows, a, b, &r0, &r1 ); break;
+      case DEC_PAIR_FWD:         zel_fwd        ( rows, a, b, &r0, &r1 ); break;
+      case DEC_PAIR_MIXED_U0_C1: zel_mixed_u0_c1( rows, a, &r1, &r0, b ); break;
+      default:                   zel_mixed_u0_c0( rows, a, &r1, b, &r0 ); break;
+      }
+      gf_stu( o0 + i, r0 );
+      if( op != DEC_PAIR_MIXED_U0_C0 ) gf_stu( o1 + i, r1 );
+    }
+  }
+}
+
+/* Runs a phase's transforms in order. */
+static void
+_dec_run_pair_jobs( dec_pair_job_t const * jobs, uint cnt, ulong sub ) {
+  zel_rows_t rows = zel_rows();
+  for( uint m = 0U; m < cnt; m++ ) {
+    dec_pair_job_t const * job  = jobs + m;
+    dec_pair_job_t const * next = jobs + ( m + 1U < cnt ? m + 1U : m );
+    switch( job->op ) {
+    case DEC_PAIR_BKWD:        _dec_pair_loop( DEC_PAIR_BKWD,        job, next, sub, &rows ); break;
+    case DEC_PAIR_FWD:         _dec_pair_loop( DEC_PAIR_FWD,         job, next, sub, &rows ); break;
+    case DEC_PAIR_MIXED_U0_C1: _dec_pair_loop( DEC_PAIR_MIXED_U0_C1, job, next, sub, &rows ); break;
+    case DEC_PAIR_MIXED_U0_C0: _dec_pair_loop( DEC_PAIR_MIXED_U0_C0, job, next, sub, &rows ); break;
+    }
+  }
+}
+
 static void
 _dec_phase1( clay_decoder_t * const dec, uint const z, int * const have_layer, uchar const * const visited ) {
   clay_params_t const * p = &dec->params;
-  uint sub = p->n_cubes_per_chunk;
-  zel_rows_t rows = zel_rows();
+  dec_pair_job_t jobs[ CLAY_MAX_N ];
+  uint cnt = 0U;
   for( uint x = 0U; x < p->q; x++ ) {
     for( uint y = 0U; y < p->t; y++ ) {
       uint px, py, pz;
@@ -143,18 +209,14 @@ _dec_phase1( clay_decoder_t * const dec, uint const z, int * const have_layer, u
       if( !_dec_have_cell( dec, x, y, z, px, pz, have_layer ) ) continue;
       if( visited[ pz ] && _dec_pair_closed( dec, x, y, z, px, pz, have_layer ) ) continue;
 
-      uchar const * c0p = dec->coupled_data   + _clay_interleave( p, 0U, x,  y, z  );
-      uchar const * c1p = dec->coupled_data   + _clay_interleave( p, 0U, px, y, pz );
-      uchar *       u0p = dec->uncoupled_data + _clay_interleave( p, 0U, x,  y, z  );
-      uchar *       u1p = dec->uncoupled_data + _clay_interleave( p, 0U, px, y, pz );
-      for( ulong cube_idx = 0UL; cube_idx < sub; cube_idx += GF_WIDTH ) {
-        gf_t u0, u1;
-        zel_bkwd( &rows, gf_ldu( c0p + cube_idx ), gf_ldu( c1p + cube_idx ), &u0, &u1 );
-        gf_stu( u0p + cube_idx, u0 );
-        gf_stu( u1p + cube_idx, u1 );
-      }
+      ulong base_idx  = _clay_interleave( p, 0U, x,  y, z  );
+      ulong base_pidx = _clay_interleave( p, 0U, px, y, pz );
+      jobs[ cnt++ ] = (dec_pair_job_t){ DEC_PAIR_BKWD,
+                                        dec->coupled_data   + base_idx, dec->coupled_data   + base_pidx,
+                                        dec->uncoupled_data + base_idx, dec->uncoupled_data + base_pidx };
     }
   }
+  _dec_run_pair_jobs( jobs, cnt, p->n_cubes_per_chunk );
 }
 
 static void
@@ -193,8 +255,8 @@ static void
 _dec_phase3( clay_decoder_t * const dec, uint const z, int * const have_layer ) {
   if( !have_layer[ z ] ) return; /* an undecoded layer changes nothing */
   clay_params_t const * p = &dec->params;
-  uint sub = p->n_cubes_per_chunk;
-  zel_rows_t rows = zel_rows();
+  dec_pair_job_t jobs[ CLAY_MAX_N ];
+  uint cnt = 0U;
   for( uint x = 0U; x < p->q; x++ ) {
     for( uint y = 0U; y < p->t; y++ ) {
       uint px, py, pz;
@@ -209,10 +271,12 @@ _dec_phase3( clay_decoder_t * const dec, uint const z, int * const have_layer ) 
       int have_c0 = _dec_have_stored( dec, x,  y, z  );
       int have_c1 = _dec_have_stored( dec, px, y, pz );
 
-      uchar * c0p = dec->coupled_data   + _clay_interleave( p, 0U, x,  y, z  );
-      uchar * c1p = dec->coupled_data   + _clay_interleave( p, 0U, px, y, pz );
-      uchar * u0p = dec->uncoupled_data + _clay_interleave( p, 0U, x,  y, z  );
-      uchar * u1p = dec->uncoupled_data + _clay_interleave( p, 0U, px, y, pz );
+      ulong base_idx  = _clay_interleave( p, 0U, x,  y, z  );
+      ulong base_pidx = _clay_interleave( p, 0U, px, y, pz );
+      uchar * c0p = dec->coupled_data   + base_idx;
+      uchar * c1p = dec->coupled_data   + base_pidx;
+      uchar * u0p = dec->uncoupled_data + base_idx;
+      uchar * u1p = dec->uncoupled_data + base_pidx;
       /* u0 is known (this layer decoded).  With u1 too, couple both;
          otherwise solve the pair from u0 and the stored value that is
          known, if any.  The cell was erased, so at most one stored value is
@@ -220,28 +284,15 @@ _dec_phase3( clay_decoder_t * const dec, uint const z, int * const have_layer ) 
          supplied: its shred in layer pz is erased there too, so u1 would
          never be read and is not stored. */
       if( have_u1 ) {
-        for( ulong cube_idx = 0UL; cube_idx < sub; cube_idx += GF_WIDTH ) {
-          gf_t c0, c1;
-          zel_fwd( &rows, gf_ldu( u0p + cube_idx ), gf_ldu( u1p + cube_idx ), &c0, &c1 );
-          gf_stu( c0p + cube_idx, c0 );
-          gf_stu( c1p + cube_idx, c1 );
-        }
+        jobs[ cnt++ ] = (dec_pair_job_t){ DEC_PAIR_FWD,         u0p, u1p, c0p, c1p };
       } else if( have_c1 ) {
-        for( ulong cube_idx = 0UL; cube_idx < sub; cube_idx += GF_WIDTH ) {
-          gf_t u1, c0;
-          zel_mixed_u0_c1( &rows, gf_ldu( u0p + cube_idx ), &u1, &c0, gf_ldu( c1p + cube_idx ) );
-          gf_stu( c0p + cube_idx, c0 );
-          gf_stu( u1p + cube_idx, u1 );
-        }
+        jobs[ cnt++ ] = (dec_pair_job_t){ DEC_PAIR_MIXED_U0_C1, u0p, c1p, c0p, u1p };
       } else if( have_c0 ) {
-        for( ulong cube_idx = 0UL; cube_idx < sub; cube_idx += GF_WIDTH ) {
-          gf_t u1, c1;
-          zel_mixed_u0_c0( &rows, gf_ldu( u0p + cube_idx ), &u1, gf_ldu( c0p + cube_idx ), &c1 );
-          gf_stu( c1p + cube_idx, c1 );
-        }
+        jobs[ cnt++ ] = (dec_pair_job_t){ DEC_PAIR_MIXED_U0_C0, u0p, c0p, c1p, NULL };
       }
     }
   }
+  _dec_run_pair_jobs( jobs, cnt, p->n_cubes_per_chunk );
 }
 
 extern "C" {
