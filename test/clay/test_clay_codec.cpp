@@ -434,6 +434,39 @@ TEST( ClayRepair, EveryTarget ) {
   check_every_repair( clay_params_init( 16, 10, 13, 1UL << 18, SHA_256 ) );
 }
 
+/* A second repair run without reset counts the rebuilt target as supplied
+   besides the payloads (the one case where a cell is supplied but stands in
+   no payload); the target must come out unchanged, and again after a reset
+   and fresh payloads. */
+TEST( ClayRepair, RerunKeepsTheTarget ) {
+  for( clay_params_t p : { clay_params_init( 4, 2, 3, 4096, SHA_256 ), clay_params_init( 16, 10, 13, 1UL << 18, SHA_256 ) } ) {
+    chunks_t enc = encode( p, random_data( p, 5 ) );
+    for( uint target = 0; target < p.n; target += p.q + 1U ) {
+      alignas( 8 ) uchar pmem[128];
+      clay_plan_t * plan = clay_plan_init( pmem, &p, target, all_chunks( p ) & ~( 1UL << target ) );
+      ASSERT_NE( plan, nullptr );
+      block b( clay_decoder_footprint( &p ) );
+      scribble( b.p, clay_decoder_footprint( &p ), target );
+      clay_decoder_t * dec = clay_decoder_init_with_plan( b.p, plan );
+      std::vector<uchar> out( p.chunk_size_bytes );
+      for( int round = 0; round < 2; round++ ) {
+        for( uint h = 0; h < p.n; h++ ) {
+          ulong amount = clay_plan_chunk_amount( plan, h );
+          if( !amount ) continue;
+          std::vector<uchar> payload( amount );
+          clay_plan_chunk_prepare( plan, h, enc[h].data(), payload.data() );
+          clay_decoder_set_slice( dec, h, payload.data(), amount );
+        }
+        clay_decoder_run( dec );
+        clay_decoder_run( dec );
+        clay_decoder_get_chunk( dec, target, out.data() );
+        EXPECT_EQ( out, enc[target] ) << "n " << p.n << " target " << target << " round " << round;
+        clay_decoder_reset( dec );
+      }
+    }
+  }
+}
+
 #ifndef QZ_CLAY_TEST_SANITIZED
 /* The widest code: 32 chunks, masks up to bit 31, 4096 layers of 32 shreds. */
 TEST( ClayCodec, ThirtyTwoChunks ) {
