@@ -1,10 +1,11 @@
 /* Erasure recovery through the codec object (start, one add per shred,
    fini, each iteration): a 10 + 6 code with six shreds erased (data shreds
    0 to 3, parity shreds 10 and 11), a 4 + 2 code with two (data shred 0
-   and parity shred 4), and two wide codes: 64 + 64 with data shreds 0 to
-   31 erased (the 64th received shred is index 95: the 128-point window)
-   and 67 + 67 with data shreds 0 to 61 erased (index 128: the 256-point
-   window).  Where the peer is installed, the same
+   and parity shred 4), and three wide codes: 64 + 64 with data shreds 0
+   to 31 erased (the 64th received shred is index 95: the 128-point
+   window), 66 + 67 with data shreds 0 to 15 erased (index 81: the
+   128-point window and its pass to indices 128 to 132) and 67 + 67 with
+   data shreds 0 to 61 erased (index 128: the 256-point window).  Where the peer is installed, the same
    rebuild through it runs beside, its decode matrix inverted on every call:
    once with the kernels it picks for the processor (which may use wider
    vectors and instructions than the library's baseline), once with its
@@ -31,6 +32,7 @@ code_of( benchmark::State const & state ) {
   switch( state.range( 0 ) ) {
   case 4:  return Code{ 4, 2, { 0, 4 } };
   case 64: return Code{ 64, 64, first( 32 ) };
+  case 66: return Code{ 66, 67, first( 16 ) };
   case 67: return Code{ 67, 67, first( 62 ) };
   default: return Code{ 10, 6, { 0, 1, 2, 3, 10, 11 } };
   }
@@ -60,6 +62,7 @@ args( benchmark::internal::Benchmark * b ) {
   for( long sz : { 1024L, 262144L } ) b->Args( { 4, 2, sz } );
   for( long sz : { 4096L, 65536L } ) {
     b->Args( { 64, 64, sz } );
+    b->Args( { 66, 67, sz } );
     b->Args( { 67, 67, sz } );
   }
 }

@@ -1,6 +1,7 @@
 /* The twelve out-of-line transform kernels against the scalar model of the
    novel basis, on vectors scattered through memory as a caller may hold
-   them. */
+   them; and the forward transform that forms only its first outputs
+   against the whole one. */
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,26 @@ TEST( ReedsolFftKernels, ShiftZeroLeavesVectorZeroUnwritten ) {
         Vectors v( k.n, r, true );
         EXPECT_EQ( v.run( fn, in )[0], in[0] );
       }
+    }
+  }
+}
+
+/* FFT(128, 128) forming only its first six outputs, as the 128-point
+   recovery worker's pass to the points 128 to 133 uses it, gives what the
+   whole kernel gives there. */
+TEST( ReedsolFftHead, FirstSixOutputsOfFft128At128 ) {
+  qz_test::rng r( 4104 );
+  for( int rep = 0; rep < 4; rep++ ) {
+    lanes coef = random_lanes( r, 128 );
+    Vectors v( 128, r );
+    lanes whole = v.run( []( gf_t * const * p ) { qz_reedsol_fft_128_128( QZ_TEST_LANES_128( p, 0 ) ); }, coef );
+    gf_t x[ 128 ];
+    for( unsigned i = 0; i < 128; i++ ) x[i] = gf_ldu( coef[i].data() );
+    QZ_REEDSOL_GENERATE_FFT_HEAD( 128, 6, 128, QZ_TEST_LANES_128( x, 0 ) );
+    for( unsigned i = 0; i < 6; i++ ) {
+      std::array<uint8_t, 32> got;
+      gf_stu( got.data(), x[i] );
+      EXPECT_EQ( got, whole[i] ) << "output " << i;
     }
   }
 }

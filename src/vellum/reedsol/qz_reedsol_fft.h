@@ -48,6 +48,11 @@
     (inout0) = GF_ADD( (inout0), GF_MUL( (inout1), (c) ) );         \
   } while( 0 )
 
+/* The first half of an FFT butterfly, x0 += c*x1, where only x0 is used
+   afterwards. */
+#define QZ_REEDSOL_PRIVATE_FFT_HALF_BUTTERFLY( inout0, in1, c ) \
+  ( (inout0) = GF_ADD( (inout0), GF_MUL( (in1), (c) ) ) )
+
 /* Applies M to the arguments after they are expanded, so that a constant
    list becomes separate arguments of a network. */
 #ifndef QZ_REEDSOL_PRIVATE_EXPAND
@@ -58,6 +63,15 @@
 
 #define QZ_REEDSOL_GENERATE_FFT( n, b, ... )                    \
   QZ_REEDSOL_PRIVATE_EXPAND( QZ_CONCAT2( QZ_REEDSOL_FFT_IMPL_, n ), \
+                             QZ_CONCAT4( QZ_REEDSOL_FFT_CONSTANTS_, n, _, b ), __VA_ARGS__ )
+
+/* QZ_REEDSOL_GENERATE_FFT_HEAD( n, m, b, v0, ..., v(n-1) ): FFT(n, b) of
+   which only variables 0 .. m-1 are needed: they end as with
+   QZ_REEDSOL_GENERATE_FFT, the others hold partial results.  Only the
+   butterflies that lead to those m outputs are formed (for n = 128, m = 6:
+   131 products of the 448).  Generated for n = 128, m = 6. */
+#define QZ_REEDSOL_GENERATE_FFT_HEAD( n, m, b, ... )                             \
+  QZ_REEDSOL_PRIVATE_EXPAND( QZ_CONCAT4( QZ_REEDSOL_FFT_HEAD_IMPL_, n, _, m ),   \
                              QZ_CONCAT4( QZ_REEDSOL_FFT_CONSTANTS_, n, _, b ), __VA_ARGS__ )
 
 #define QZ_REEDSOL_GENERATE_IFFT( n, b, ... )                    \

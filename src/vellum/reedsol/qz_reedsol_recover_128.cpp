@@ -2,8 +2,7 @@
    shred that completes the data count has index 64 to 127.  The window's
    transforms are the out-of-line kernels, called on the addresses of the
    working vectors; one further pass, expanded inline, reaches indices 128
-   to 133 (only six of its forward transform's outputs are used, so the
-   rest of that transform is never computed). */
+   to 133, its forward transform forming only the six outputs it uses. */
 
 #include "qz_reedsol_private.h"
 #include "qz_reedsol_fft.h"
@@ -15,6 +14,7 @@
 #define QZ_RS_WINDOW QZ_REEDSOL_PRIVATE_LANES_0_128
 #define QZ_RS_IFFT   qz_reedsol_ifft_128_0( QZ_REEDSOL_PRIVATE_VARS_REF_128 )
 #define QZ_RS_FFT    qz_reedsol_fft_128_0 ( QZ_REEDSOL_PRIVATE_VARS_REF_128 )
+#define QZ_RS_PASS_FFT( bf ) QZ_REEDSOL_GENERATE_FFT_HEAD( 128, 6, bf, QZ_RS_VARS )
 #define QZ_RS_PASSES                        \
   QZ_RS_PASS(   0, 128, QZ_RS_EACH_6  )
 /* The weights' table rows are looked up at every weighting: copies of

@@ -17,6 +17,10 @@
      QZ_RS_IFFT, QZ_RS_FFT  the window's transforms at shift 0, by default
                     expanded inline; the wide windows call the out-of-line
                     kernels on the vectors' addresses instead
+     QZ_RS_PASS_FFT( bf )  a pass's forward transform, by default the whole
+                    FFT( N, bf ) inline; where the working vectors live in
+                    memory (the wide windows) the compiler keeps every
+                    output, so a pass that uses few of them forms only those
      QZ_RS_UNREACHED  M( v, j, b ) for the window's vectors beyond index
                     133 (a window of 256): no shred is there, so they are
                     zero at every block's transform and never weighted,
@@ -58,6 +62,9 @@
 #endif
 #ifndef QZ_RS_FFT
 #define QZ_RS_FFT  QZ_REEDSOL_GENERATE_FFT( QZ_RS_N, 0, QZ_RS_VARS )
+#endif
+#ifndef QZ_RS_PASS_FFT
+#define QZ_RS_PASS_FFT( bf ) QZ_REEDSOL_GENERATE_FFT( QZ_RS_N, bf, QZ_RS_VARS )
 #endif
 #ifndef QZ_RS_UNREACHED
 #define QZ_RS_UNREACHED( M, b )
@@ -145,7 +152,7 @@
 #define QZ_RS_PASS( bi, bf, EACH ) do {                                             \
     if( !shreds_remaining ) break;                                                  \
     QZ_REEDSOL_GENERATE_IFFT( QZ_RS_N, bi, QZ_RS_VARS );                            \
-    QZ_REEDSOL_GENERATE_FFT ( QZ_RS_N, bf, QZ_RS_VARS );                            \
+    QZ_RS_PASS_FFT( bf );                                                           \
     ulong _reach = qz_ulong_min( shreds_remaining, QZ_RS_N );                       \
     switch( _reach ) { EACH( QZ_RS_STORE_COMPARE, bf ) default: break; }            \
     shreds_remaining -= _reach;                                                     \

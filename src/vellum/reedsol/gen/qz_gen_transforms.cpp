@@ -5,10 +5,11 @@
 
    FFT_HEADER receives the butterfly constant lists
    QZ_REEDSOL_FFT_CONSTANTS_<n>_<b> and QZ_REEDSOL_IFFT_CONSTANTS_<n>_<b>
-   (every size n = 4..256 and every shift b that is a multiple of n below 134)
-   and the networks QZ_REEDSOL_FFT_IMPL_<n> and QZ_REEDSOL_IFFT_IMPL_<n>,
-   and the lists of named working vectors that the out-of-line kernels and
-   the wide recovery workers are written with.
+   (every size n = 4..256 and every shift b that is a multiple of n below 134),
+   the networks QZ_REEDSOL_FFT_IMPL_<n> and QZ_REEDSOL_IFFT_IMPL_<n>, the
+   forward network QZ_REEDSOL_FFT_HEAD_IMPL_128_6 that forms only its first
+   six outputs, and the lists of named working vectors that the out-of-line
+   kernels and the wide recovery workers are written with.
    FDERIV_HEADER receives the formal-derivative bodies
    QZ_REEDSOL_FDERIV_IMPL_<n> (n = 16..256) and their two scale lists.
 
@@ -118,6 +119,36 @@ emit_ifft( std::FILE * f, std::vector<unsigned> const & L, unsigned off ) {
   emit_ifft( f, odd,  (unsigned)( off + n / 2 ) );
 }
 
+/* The forward network of size n with only lanes 0 .. m-1 of its result
+   needed, level by level from the stride n/2 down.  Going back from the
+   last level, a butterfly whose second lane is needed is kept whole, one
+   whose first lane alone is needed keeps only x0 += c x1, and one whose
+   lanes are both unneeded is dropped; a kept butterfly needs both its
+   inputs.  The constants are those of the whole network, level l's block
+   j at position 2^l - 1 + j. */
+void
+emit_fft_head( std::FILE * f, unsigned n, unsigned m ) {
+  unsigned k = log2_of( n );
+  std::vector<std::vector<bool>> need( k + 1, std::vector<bool>( n, false ) );
+  for( unsigned i = 0; i < m; i++ ) need[k][i] = true;
+  for( unsigned l = k; l-- > 0; ) {
+    unsigned t = k - 1 - l, s = 1U << t;
+    for( unsigned i = 0; i < n; i++ ) {
+      if( ( i & s ) || !( need[l + 1][i] || need[l + 1][i + s] ) ) continue;
+      need[l][i] = need[l][i + s] = true;
+    }
+  }
+  for( unsigned l = 0; l < k; l++ ) {
+    unsigned t = k - 1 - l, s = 1U << t;
+    for( unsigned i = 0; i < n; i++ ) {
+      if( i & s ) continue;
+      unsigned c = ( 1U << l ) - 1 + ( i >> ( t + 1 ) );
+      if( need[l + 1][i + s] )  butterfly( f, "FFT", i, i + s, c );
+      else if( need[l + 1][i] ) butterfly( f, "FFT_HALF", i, i + s, c );
+    }
+  }
+}
+
 /* The working vectors of the out-of-line kernels and of the wide recovery
    workers: in00 .. in99, then in100 .. in255 (two digits below 100). */
 void
@@ -190,6 +221,12 @@ write_fft( std::FILE * f ) {
     emit_ifft( f, L, 0 );
     std::fprintf( f, "  } while( 0 )\n" );
   }
+  /* The 128-point recovery worker's pass to the points 128 .. 133. */
+  std::fprintf( f, "\n#define QZ_REEDSOL_FFT_HEAD_IMPL_128_6( " );
+  put_params( f, 128, true );
+  std::fprintf( f, " ) do { \\\n" );
+  emit_fft_head( f, 128, 6 );
+  std::fprintf( f, "  } while( 0 )\n" );
   write_lanes( f );
 }
 
