@@ -196,15 +196,37 @@ _dec_run_pair_jobs( dec_pair_job_t const * jobs, uint cnt, ulong sub ) {
   }
 }
 
+/* The companions of the n cells of layer z, by node: the values of
+   _clay_coord_pair (the cell itself when red), found with one division per
+   group.  The run validated the geometry when it ordered the layers, and
+   asks for every cell three times per layer, so the table is made once per
+   layer. */
+typedef struct {
+  uint px; /* companion position, in the cell's group */
+  uint pz; /* companion layer */
+} dec_companion_t;
+
 static void
-_dec_phase1( clay_decoder_t * const dec, uint const z, int * const have_layer, uchar const * const visited ) {
+_dec_layer_companions( clay_params_t const * p, uint z, dec_companion_t * out ) {
+  uint weight = 1U; /* q^(t-1-y) */
+  for( uint y = p->t; y-- > 0U; ) {
+    uint z_y = ( z / weight ) % p->q;
+    for( uint x = 0U; x < p->q; x++ ) {
+      out[ x + p->q * y ] = (dec_companion_t){ z_y, z + ( x - z_y ) * weight }; /* wraps back exactly */
+    }
+    weight *= p->q;
+  }
+}
+
+static void
+_dec_phase1( clay_decoder_t * const dec, uint const z, int * const have_layer,
+             dec_companion_t const * const comp, uchar const * const visited ) {
   clay_params_t const * p = &dec->params;
   dec_pair_job_t jobs[ CLAY_MAX_N ];
   uint cnt = 0U;
   for( uint x = 0U; x < p->q; x++ ) {
     for( uint y = 0U; y < p->t; y++ ) {
-      uint px, py, pz;
-      _clay_coord_pair( p, x, y, z, &px, &py, &pz );
+      uint px = comp[ x + p->q * y ].px, pz = comp[ x + p->q * y ].pz;
       if( px == x && pz == z ) continue; /* red: read in place by the Reed-Solomon step */
       if( !_dec_have_cell( dec, x, y, z, px, pz, have_layer ) ) continue;
       if( visited[ pz ] && _dec_pair_closed( dec, x, y, z, px, pz, have_layer ) ) continue;
@@ -220,7 +242,7 @@ _dec_phase1( clay_decoder_t * const dec, uint const z, int * const have_layer, u
 }
 
 static void
-_rs_decode_layer( clay_decoder_t * const dec, uint const z, int * const have_layer ) {
+_rs_decode_layer( clay_decoder_t * const dec, uint const z, int * const have_layer, dec_companion_t const * const comp ) {
   clay_params_t const * p = &dec->params;
   uchar rs_mem[ QZ_REEDSOL_FOOTPRINT ] __attribute__((aligned(QZ_REEDSOL_ALIGN)));
   qz_reedsol_t * rs = qz_reedsol_recover_init( rs_mem, p->n_cubes_per_chunk );
@@ -230,8 +252,7 @@ _rs_decode_layer( clay_decoder_t * const dec, uint const z, int * const have_lay
   for( uint y = 0U; y < p->t; y++ ) {
     for( uint x = 0U; x < p->q; x++ ) {
       uint rs_idx = x + p->q * y;
-      uint px, py, pz;
-      _clay_coord_pair( p, x, y, z, &px, &py, &pz );
+      uint px = comp[ rs_idx ].px, pz = comp[ rs_idx ].pz;
       uchar * region        = ( px == x && pz == z ) ? dec->coupled_data : dec->uncoupled_data;
       uchar * layer_data    = region + _clay_interleave( p, 0U, x, y, z );
       int     is_data_shred = rs_idx < p->k;
@@ -252,15 +273,14 @@ _rs_decode_layer( clay_decoder_t * const dec, uint const z, int * const have_lay
 }
 
 static void
-_dec_phase3( clay_decoder_t * const dec, uint const z, int * const have_layer ) {
+_dec_phase3( clay_decoder_t * const dec, uint const z, int * const have_layer, dec_companion_t const * const comp ) {
   if( !have_layer[ z ] ) return; /* an undecoded layer changes nothing */
   clay_params_t const * p = &dec->params;
   dec_pair_job_t jobs[ CLAY_MAX_N ];
   uint cnt = 0U;
   for( uint x = 0U; x < p->q; x++ ) {
     for( uint y = 0U; y < p->t; y++ ) {
-      uint px, py, pz;
-      _clay_coord_pair( p, x, y, z, &px, &py, &pz );
+      uint px = comp[ x + p->q * y ].px, pz = comp[ x + p->q * y ].pz;
       if( px == x && pz == z ) continue; /* red: rebuilt in place, or supplied */
 
       /* Received by the Reed-Solomon step (evaluated as it was then, this
@@ -392,9 +412,11 @@ clay_decoder_run( clay_decoder_t * const dec ) {
   qz_memset( visited,    0, p->alpha );
   for( uint i = 0U; i < p->alpha; i++ ) {
     uint z = dec->z_order[ i ];
-    _dec_phase1     ( dec, z, have_layer, visited );
-    _rs_decode_layer( dec, z, have_layer );
-    _dec_phase3     ( dec, z, have_layer );
+    dec_companion_t comp[ CLAY_MAX_N ];
+    _dec_layer_companions( p, z, comp );
+    _dec_phase1     ( dec, z, have_layer, comp, visited );
+    _rs_decode_layer( dec, z, have_layer, comp );
+    _dec_phase3     ( dec, z, have_layer, comp );
     visited[ z ] = 1;
   }
 
