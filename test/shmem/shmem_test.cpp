@@ -192,6 +192,25 @@ write_file( std::string const & path, ulong sz ) {
   return err;
 }
 
+int
+sized_file( std::string const & path, ulong sz ) {
+  int fd = open( path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600 );
+  if( fd<0 ) return errno;
+  int err = ftruncate( fd, (off_t)sz ) ? errno : 0;
+  close( fd );
+  return err;
+}
+
+ulong
+open_fds() {
+  ulong cnt = 0UL;
+  DIR * dir = opendir( "/proc/self/fd" );
+  if( !dir ) return 0UL;
+  while( struct dirent * e = readdir( dir ) ) if( e->d_name[0]!='.' ) cnt++;
+  closedir( dir );
+  return cnt - 1UL; /* the directory's own */
+}
+
 TempDir::TempDir() {
   char const * tmp = getenv( "TMPDIR" );
   std::string tmpl = std::string( tmp && *tmp ? tmp : "/tmp" ) + "/qz-shmem-XXXXXX";
@@ -206,12 +225,12 @@ rm_one( char const * p, struct stat const *, int, struct FTW * ) {
 }
 
 TempDir::~TempDir() {
-  if( huge_mounted ) umount2( ( path + "/.huge" ).c_str(), MNT_DETACH );
+  for( std::string const & dir : mounts ) umount2( dir.c_str(), MNT_DETACH );
   if( !path.empty() ) nftw( path.c_str(), rm_one, 16, FTW_DEPTH | FTW_PHYS );
 }
 
 std::string
-TempDir::mount_huge() {
+TempDir::mount_huge( char const * under ) {
   if( path.empty() ) return "no temporary directory";
   static bool        unshared = false;
   static std::string why;
@@ -222,11 +241,11 @@ TempDir::mount_huge() {
     else unshared = true;
   }
   if( !unshared ) return why;
-  std::string dir = path + "/.huge";
+  std::string dir = path + "/" + under;
   if( mkdir( dir.c_str(), 0700 ) && errno!=EEXIST ) return "mkdir " + dir + ": " + strerror( errno );
   if( mount( "qz-shmem-test", dir.c_str(), "hugetlbfs", 0, "pagesize=2M,mode=0700" ) )
     return std::string( "mount -t hugetlbfs: " ) + strerror( errno );
-  huge_mounted = true;
+  mounts.push_back( dir );
   return "";
 }
 

@@ -74,17 +74,25 @@ std::vector<ulong> cpu_nodes();
 /* Writes sz bytes of 'x' to a new file at path (mode 0600); 0 or errno. */
 int write_file( std::string const & path, ulong sz );
 
+/* Makes a new file at path (mode 0600) of size sz by truncation alone, so
+   that it holds no data (in a hugetlbfs mount no page either); 0 or
+   errno. */
+int sized_file( std::string const & path, ulong sz );
+
+/* The number of descriptors the process has open. */
+ulong open_fds();
+
 /* A private temporary directory removed with everything in it at the end.
-   mount_huge() makes dir/.huge a hugetlbfs mount of 2 MiB pages, in a
-   mount namespace of this process's own (unshared on first use, so the
-   mount can never outlive the process); it returns "" or why it could
-   not. */
+   mount_huge() makes dir/.huge (or dir/<under>) a hugetlbfs mount of 2 MiB
+   pages, in a mount namespace of this process's own (unshared on first
+   use, so the mount can never outlive the process); it returns "" or why
+   it could not. */
 struct TempDir {
-  std::string path;
-  bool        huge_mounted = false;
+  std::string              path;
+  std::vector<std::string> mounts;
   TempDir();
   ~TempDir();
-  std::string mount_huge();
+  std::string mount_huge( char const * under = ".huge" );
 };
 
 /* What a child process produced: its wait status, standard error and the

@@ -5,7 +5,9 @@
 #include "shmem_test.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +15,31 @@ using namespace shmem_test;
 
 namespace {
 
-ulong const N = 4096UL, H = 2097152UL;
+ulong const N = 4096UL, H = 2097152UL, G = 1073741824UL;
+
+/* The tail of the warnings about a region file that the mounts under the
+   base directory cannot hold. */
+std::string
+mount_hint( std::string const & base ) {
+  return "\n\tThis thread group's hugetlbfs mount path (--shmem-path / QZ_SHMEM_PATH):\n"
+         "\t\t" + base + "\n\thas probably been corrupted and needs to be redone.\n"
+         "\tSee 'bin/qz_shmem_cfg help' for more information.";
+}
+
+/* The warning of a file whose size is no whole number of pages. */
+std::string
+size_warning( std::string const & path, ulong sz, ulong page_sz, std::string const & base ) {
+  return "\"" + path + "\" size (" + std::to_string( sz ) + ") not a page size (" + std::to_string( page_sz ) +
+         ") multiple" + mount_hint( base );
+}
+
+/* The warning of a region file outside a hugetlbfs mount of its page
+   size. */
+std::string
+not_mounted( std::string const & path, ulong page_sz, std::string const & base ) {
+  return "\"" + path + "\" not in a hugetlbfs mount of page size (" + std::to_string( page_sz ) + ")" +
+         mount_hint( base );
+}
 
 class Region : public ::testing::Test {
 protected:
@@ -41,8 +67,6 @@ protected:
     struct stat st;
     return lstat( p.c_str(), &st ) ? -1L : (long)st.st_size;
   }
-  /* dir/.huge as a plain directory, for the tests that only read it. */
-  void plain_huge_dir() { ASSERT_EQ( mkdir( ( tmp.path + "/.huge" ).c_str(), 0700 ), 0 ); }
 };
 
 } // namespace
@@ -121,27 +145,112 @@ TEST_F( Region, SymbolicLinksAreNotFollowed ) {
   EXPECT_EQ( size( target ), (long)( 2UL*N ) );
 }
 
-TEST_F( Region, InfoPrefersTheLargerPageAndChecksTheSize ) {
-  plain_huge_dir();
-  ASSERT_EQ( write_file( path( "both", H ), H ), 0 );
+TEST_F( Region, InfoPrefersTheLargerPage ) {
+  std::string why = tmp.mount_huge();
+  if( !why.empty() ) GTEST_SKIP() << "no hugetlbfs mount: " << why;
+  ASSERT_EQ( sized_file( path( "both", H ), H ), 0 );
   ASSERT_EQ( write_file( path( "both", N ), N ), 0 );
   qz_shmem_info_t info = { 0UL, 0UL };
   EXPECT_EQ( qz_shmem_info( "both", 0UL, &info ), 0 );
   EXPECT_EQ( info.page_sz, H );
   EXPECT_EQ( info.page_cnt, 1UL );
+}
 
-  /* 3 MiB is no whole number of huge pages. */
-  ASSERT_EQ( write_file( path( "odd", H ), 3UL << 20 ), 0 );
+TEST_F( Region, InfoChecksTheSize ) {
+  /* 6 KiB is no whole number of normal pages. */
+  ASSERT_EQ( write_file( path( "odd" ), 6UL << 10 ), 0 );
   ErrCapture cap;
-  info = { 7UL, 7UL };
-  EXPECT_EQ( qz_shmem_info( "odd", H, &info ), EFAULT );
+  qz_shmem_info_t info = { 7UL, 7UL };
+  EXPECT_EQ( qz_shmem_info( "odd", N, &info ), EFAULT );
   std::string text = cap.take();
-  EXPECT_NE( text.find( "\"" + path( "odd", H ) + "\" size (3145728) not a page size (2097152) multiple\n"
-                        "\tThis thread group's hugetlbfs mount path (--shmem-path / QZ_SHMEM_PATH):\n"
-                        "\t\t" + tmp.path + "\n\thas probably been corrupted and needs to be redone.\n"
-                        "\tSee 'bin/qz_shmem_cfg help' for more information." ), std::string::npos ) << text;
+  EXPECT_NE( text.find( size_warning( path( "odd" ), 6UL << 10, N, tmp.path ) ), std::string::npos ) << text;
   EXPECT_EQ( info.page_sz, 7UL ) << "a failed query wrote the answer";
   EXPECT_EQ( qz_shmem_info( "odd", 0UL, &info ), ENOENT );
+  EXPECT_EQ( info.page_sz, 7UL );
+}
+
+TEST_F( Region, InfoChecksTheSizeOfHugePages ) {
+  /* A hugetlbfs mount keeps file sizes to whole pages, except after an
+     fallocate that ends inside a page, which takes every page it touches
+     from the pool: 3 MiB takes two. */
+  std::string why = tmp.mount_huge();
+  if( !why.empty() ) GTEST_SKIP() << "no hugetlbfs mount: " << why;
+  std::string p = path( "odd", H );
+  int fd = open( p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600 );
+  ASSERT_GE( fd, 0 );
+  int err = fallocate( fd, 0, 0, (off_t)( 3UL << 20 ) ) ? errno : 0;
+  close( fd );
+  if( err ) GTEST_SKIP() << "fallocate of 3 MiB in the mount: " << strerror( err ) << " (the CTest fixture reserves pages)";
+  ASSERT_EQ( size( p ), 3L << 20 );
+
+  ErrCapture cap;
+  qz_shmem_info_t info = { 7UL, 7UL };
+  EXPECT_EQ( qz_shmem_info( "odd", H, &info ), EFAULT );
+  std::string text = cap.take();
+  EXPECT_NE( text.find( size_warning( p, 3UL << 20, H, tmp.path ) ), std::string::npos ) << text;
+  EXPECT_EQ( info.page_sz, 7UL ) << "a failed query wrote the answer";
+  EXPECT_EQ( qz_shmem_info( "odd", 0UL, &info ), ENOENT );
+}
+
+/* Where the hugetlbfs mount of a page size belongs, a plain directory: a
+   mapping of the file would come back aligned all the same, so only the
+   file system tells.  Nothing may be resized, mapped or left behind. */
+TEST_F( Region, HugePageRegionsRefuseAPlainDirectory ) {
+  ulong one[] = { 1UL }, two[] = { 2UL }, cpu0[] = { 0UL };
+  for( ulong page_sz : { H, G } ) {
+    SCOPED_TRACE( page_sz );
+    ASSERT_EQ( mkdir( ( tmp.path + "/." + qz_shmem_page_sz_to_cstr( page_sz ) ).c_str(), 0700 ), 0 );
+    std::string p    = path( "r2", page_sz );
+    std::string warn = not_mounted( p, page_sz, tmp.path );
+    ErrCapture cap;
+    ulong fds = open_fds();
+
+    EXPECT_EQ( qz_shmem_create_multi( "r2", page_sz, 1UL, one, cpu0, 0600UL ), EFAULT );
+    std::string text = cap.take();
+    EXPECT_NE( text.find( warn ), std::string::npos ) << text;
+    EXPECT_EQ( size( p ), -1L ) << "the refused creation left its file";
+
+    /* A file of one whole page, as a region of that size would be. */
+    ASSERT_EQ( sized_file( p, page_sz ), 0 );
+    EXPECT_EQ( qz_shmem_update_multi( "r2", page_sz, 1UL, two, cpu0, 0UL ), EFAULT );
+    text = cap.take();
+    EXPECT_NE( text.find( warn ), std::string::npos ) << text;
+    EXPECT_EQ( size( p ), (long)page_sz ) << "the refused update resized the file";
+
+    qz_shmem_info_t info = { 7UL, 7UL };
+    EXPECT_EQ( qz_shmem_info( "r2", page_sz, &info ), EFAULT );
+    text = cap.take();
+    EXPECT_NE( text.find( warn ), std::string::npos ) << text;
+    EXPECT_EQ( info.page_sz, 7UL ) << "a refused query wrote the answer";
+    EXPECT_EQ( qz_shmem_info( "r2", 0UL, &info ), ENOENT ) << "the search took the file";
+    EXPECT_NE( cap.take().find( warn ), std::string::npos );
+
+    EXPECT_EQ( open_fds(), fds ) << "a descriptor was left open";
+    EXPECT_FALSE( file_mapped( p ) );
+    EXPECT_TRUE( lock_free() );
+    EXPECT_EQ( qz_shmem_unlink( "r2", page_sz ), 0 );
+  }
+}
+
+/* A hugetlbfs mount of 2 MiB pages where the gigantic one belongs. */
+TEST_F( Region, HugePageRegionsRefuseAMountOfAnotherPageSize ) {
+  std::string why = tmp.mount_huge( ".gigantic" );
+  if( !why.empty() ) GTEST_SKIP() << "no hugetlbfs mount: " << why;
+  ulong one[] = { 1UL }, cpu0[] = { 0UL };
+  std::string p    = path( "r2", G );
+  std::string warn = not_mounted( p, G, tmp.path );
+  ErrCapture cap;
+  EXPECT_EQ( qz_shmem_create_multi( "r2", G, 1UL, one, cpu0, 0600UL ), EFAULT );
+  std::string text = cap.take();
+  EXPECT_NE( text.find( warn ), std::string::npos ) << text;
+  EXPECT_EQ( size( p ), -1L ) << "the refused creation left its file";
+
+  ASSERT_EQ( sized_file( p, G ), 0 );
+  EXPECT_EQ( qz_shmem_update_multi( "r2", G, 1UL, one, cpu0, 0UL ), EFAULT );
+  EXPECT_NE( cap.take().find( warn ), std::string::npos );
+  EXPECT_EQ( qz_shmem_info( "r2", G, NULL ), EFAULT );
+  EXPECT_NE( cap.take().find( warn ), std::string::npos );
+  EXPECT_EQ( qz_shmem_unlink( "r2", G ), 0 );
 }
 
 TEST_F( Region, RefusedArguments ) {

@@ -139,7 +139,10 @@ qz_shmem_numa_validate( void const * mem, ulong page_sz, ulong page_cnt, ulong c
    mapping: a region is mapped only to allocate and place its pages, and
    the pages stay allocated in the file.  Every operation answers 0 or an
    errno value, EINVAL after a WARNING for a bad name, a bad page size, bad
-   placement arguments, or a module that is not booted.
+   placement arguments, or a module that is not booted.  Creation, update
+   and info refuse a region of huge or gigantic pages whose file is not in
+   a hugetlbfs mount of that page size: EFAULT after a WARNING that names
+   the path and the page size, before the file is resized or mapped.
 
    qz_shmem_create_multi: creates the region (it must not exist yet), of
    sz = page_sz times the total page count bytes, with permission bits mode

@@ -9,9 +9,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <linux/mempolicy.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 /* Words of a node mask, and the largest batch of one placement query. */
@@ -198,6 +200,29 @@ check_booted( void ) {
   return 0;
 }
 
+/* A region of huge or gigantic pages must be a file of a hugetlbfs mount
+   of that page size: anywhere else its pages would be ordinary ones.  The
+   alignment of the mapping does not tell, as the kernel aligns every large
+   shared file mapping to 2 MiB.  Normal-page regions live in any file
+   system and are not checked.  Returns 0, EFAULT after a WARNING naming the
+   path and the page size, or fstatfs's errno after a WARNING. */
+static int
+check_mount( int fd, char const * path, ulong page_sz ) {
+  if( page_sz==QZ_SHMEM_NORMAL_PAGE_SZ ) return 0;
+  struct statfs fs;
+  if( QZ_UNLIKELY( fstatfs( fd, &fs ) ) ) {
+    int err = errno;
+    QZ_LOG_WARNING(( "fstatfs(\"%s\") failed (%i-%s)", path, err, qz_io_strerror( err ) ));
+    return err;
+  }
+  if( QZ_UNLIKELY( (ulong)fs.f_type!=(ulong)HUGETLBFS_MAGIC || (ulong)fs.f_bsize!=page_sz ) ) {
+    QZ_LOG_WARNING(( "\"%s\" not in a hugetlbfs mount of page size (%lu)" SHMEM_MOUNT_HINT,
+                     path, page_sz, qz_shmem_private_base ));
+    return EFAULT;
+  }
+  return 0;
+}
+
 /* Creates (open_flags O_RDWR|O_CREAT|O_EXCL) or updates (O_RDWR|O_NOFOLLOW)
    a region and places its pages; see qz_shmem_create_multi. */
 static int
@@ -239,6 +264,11 @@ qz_shmem_create_multi_flags( char const *  name,
     QZ_LOG_WARNING(( "open(\"%s\",%#x,0%03lo) failed (%i-%s)", path, (uint)open_flags, mode, err, qz_io_strerror( err ) ));
     goto restore;
   }
+
+  /* Before the file is resized: an update of a file elsewhere leaves it
+     as it was. */
+  err = check_mount( fd, path, page_sz );
+  if( err ) goto clean;
 
   if( QZ_UNLIKELY( ftruncate( fd, (off_t)sz ) ) ) {
     err = errno;
@@ -619,13 +649,16 @@ qz_shmem_info( char const * name, ulong page_sz, qz_shmem_info_t * opt_info ) {
   if( fd<0 ) return errno; /* a missing region is a normal answer */
 
   struct stat st;
-  if( QZ_UNLIKELY( fstat( fd, &st ) ) ) {
-    err = errno;
-    QZ_LOG_WARNING(( "fstat failed (%i-%s)", err, qz_io_strerror( err ) ));
-  } else if( QZ_UNLIKELY( (ulong)st.st_size % page_sz ) ) {
-    QZ_LOG_WARNING(( "\"%s\" size (%lu) not a page size (%lu) multiple" SHMEM_MOUNT_HINT,
-                     path, (ulong)st.st_size, page_sz, qz_shmem_private_base ));
-    err = EFAULT;
+  err = check_mount( fd, path, page_sz );
+  if( !err ) {
+    if( QZ_UNLIKELY( fstat( fd, &st ) ) ) {
+      err = errno;
+      QZ_LOG_WARNING(( "fstat failed (%i-%s)", err, qz_io_strerror( err ) ));
+    } else if( QZ_UNLIKELY( (ulong)st.st_size % page_sz ) ) {
+      QZ_LOG_WARNING(( "\"%s\" size (%lu) not a page size (%lu) multiple" SHMEM_MOUNT_HINT,
+                       path, (ulong)st.st_size, page_sz, qz_shmem_private_base ));
+      err = EFAULT;
+    }
   }
 
   if( QZ_UNLIKELY( close( fd ) ) ) {
