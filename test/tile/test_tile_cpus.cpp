@@ -77,6 +77,7 @@ TEST( TileCpus, ParsesLists ) {
     { "5-1023/1018",        { 5, 1023 } },
     { "0-1023/18446744073709551615",  { 0 } },
     { "1000-1023/99999999999999999999999", { 1000 } },
+    { "1020-1023/5000", { 1020 } },
   };
   for( Case const & c : cases ) {
     SCOPED_TRACE( c.list );
@@ -136,6 +137,47 @@ TEST( TileCpusDeathTest, RefusesMalformedLists ) {
     { "99999999999999999999999", "(cpu out of range)" },
     { "5-99999999999999999999999", "(cpu out of range)" },
     { "2000h",       "(cpu out of range)" },
+    /* ... of a well-formed item, after the checks of its form: a CPU out
+       of range at each place a number is read, followed by what the item
+       may not hold next. */
+    { "2000",        "(cpu out of range)" },            /* single CPU */
+    { "2000x",       "(bad range delimiter)" },
+    { "2000 2",      "(bad range delimiter)" },
+    { "0x400",       "(bad range delimiter)" },         /* 1024, read up to the x */
+    { "0x400h",      "(bad range delimiter)" },
+    { "99999999999999999999999x", "(bad range delimiter)" },
+    { "2000,x",      "(cpu out of range)" },            /* an item ends at its comma */
+    { "2000-3000",   "(cpu out of range)" },            /* range lo */
+    { "4444-",       "(range hi not a cpu)" },
+    { "4444-x",      "(range hi not a cpu)" },
+    { "4444-5",      "(invalid range)" },
+    { "2000-3000x",  "(bad range delimiter)" },
+    { "2000-3000/",  "(stride not an int)" },
+    { "0-2000",      "(cpu out of range)" },            /* range hi */
+    { "0-2000x",     "(bad range delimiter)" },
+    { "0-2000 5",    "(bad range delimiter)" },
+    { "0-2000/",     "(stride not an int)" },
+    { "0-2000:x",    "(stride not an int)" },
+    { "0-2000/0",    "(invalid stride)" },
+    { "5-99999999999999999999999/0", "(invalid stride)" },
+    { "0-5000/6000", "(cpu out of range)" },            /* though no step reaches it */
+    { "0-10/5000x",  "(bad range delimiter)" },         /* stride */
+    { "0-10/99999999999999999999999x", "(bad range delimiter)" },
+    { "2000-3000/0", "(invalid stride)" },
+    { "3000-2000/0", "(invalid range)" },
+    /* The sibling lookup takes CPUs of the sets only, so the lower CPU of
+       a pair is tested before it, whatever follows; the sibling itself is
+       tested with the item (test_tile_sysfs). */
+    { "2000hx",      "(cpu out of range)" },
+    { "2000h,",      "(cpu out of range)" },
+    /* The range test runs before the count limit and the repeat test. */
+    { "0-1023,2000", "(cpu out of range)" },
+    { "0,2000-2000", "(cpu out of range)" },
+    /* A floating count has no CPU range: over-range counts meet the count
+       limit (RefusesTooManyTiles), and a count's delimiter is tested. */
+    { "f2000x",      "(bad count delimiter)" },
+    { "f99999999999999999999999x", "(bad count delimiter)" },
+    { "f2000 1",     "(bad count delimiter)" },
   };
   for( Case const & c : kCases ) {
     SCOPED_TRACE( c.list );
@@ -148,7 +190,8 @@ TEST( TileCpusDeathTest, RefusesTooManyTiles ) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   quiet_deaths();
   /* The count limit comes before the repeat test. */
-  for( char const * list : { "f1025", "f,f1024", "0-1023,f", "0-1023,5", "f1024,1", "f99999999999999999999999" } ) {
+  for( char const * list : { "f1025", "f,f1024", "0-1023,f", "0-1023,5", "f1024,1", "f99999999999999999999999",
+                             "f2000", "f2000,1" } ) {
     SCOPED_TRACE( list );
     EXPECT_EXIT( parse( list ), ::testing::ExitedWithCode( 1 ), re( "qz_tile: too many --tile-cpus" ) );
   }

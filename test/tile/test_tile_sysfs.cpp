@@ -178,6 +178,12 @@ TEST_F( FakeSysfsDeathTest, MalformedHyperthreadItems ) {
     { "0h 1",    "qz_tile: malformed --tile-cpus (bad range delimiter)" },
     { "3h4",     "qz_tile: malformed --tile-cpus (bad range delimiter)" },
     { "30h",     "qz_tile: malformed --tile-cpus (cpu out of range)" },
+    /* A sibling out of range is tested with its item, after the delimiter. */
+    { "30hx",    "qz_tile: malformed --tile-cpus (bad range delimiter)" },
+    { "30h 1",   "qz_tile: malformed --tile-cpus (bad range delimiter)" },
+    { "30h,x",   "qz_tile: malformed --tile-cpus (cpu out of range)" },
+    /* The lookup comes before the delimiter test. */
+    { "11hx",    "open( \"" + sibling_path( 11 ) + "\" ) failed (2-ENOENT" },
     { "5h",      "failed to find sibling of cpu5" },
     { "11h",     "open( \"" + sibling_path( 11 ) + "\" ) failed (2-ENOENT" },
   };

@@ -29,11 +29,12 @@ read_number( char const * p, char const ** end ) {
 }
 
 /* A pinned CPU must lie inside the 1024-CPU sets (a number too big for 64
-   bits reads as ULONG_MAX and is refused here too). */
-static ulong
+   bits reads as ULONG_MAX and is refused here too).  The test is made
+   where a CPU is first used, once the item has passed the checks of its
+   form, so that a malformed item gets the message of its form. */
+static void
 check_cpu( ulong cpu ) {
   if( QZ_UNLIKELY( cpu>=QZ_TILE_MAX ) ) MALFORMED( "cpu out of range" );
-  return cpu;
 }
 
 extern "C" {
@@ -73,14 +74,14 @@ qz_tile_private_cpus_parse( char const * cstr, ushort * tile_to_cpu ) {
 
     if( !qz_isdigit( (uchar)*p ) ) MALFORMED( "range lo not a cpu" );
 
-    ulong cpu0 = check_cpu( read_number( p, &p ) );
+    ulong cpu0 = read_number( p, &p );
     ulong cpu1;
     ulong stride;
     p = skip_space( p );
     if( *p=='-' ) {
       p = skip_space( p+1 );
       if( !qz_isdigit( (uchar)*p ) ) MALFORMED( "range hi not a cpu" );
-      cpu1 = check_cpu( read_number( p, &p ) );
+      cpu1 = read_number( p, &p );
       p = skip_space( p );
       if( *p=='/' || *p==':' ) {
         p = skip_space( p+1 );
@@ -91,12 +92,15 @@ qz_tile_private_cpus_parse( char const * cstr, ushort * tile_to_cpu ) {
       }
     } else if( *p=='h' ) {
       p++;
+      /* The sibling lookup is the first use of the CPU, and takes CPUs of
+         the sets only. */
+      check_cpu( cpu0 );
       ulong sib = qz_tile_private_sibling_idx( cpu0 );
       if( sib==ULONG_MAX ) {
         cpu1   = cpu0;
         stride = 1UL;
       } else {
-        cpu1   = check_cpu( sib );
+        cpu1   = sib;
         stride = sib - cpu0;
       }
     } else {
@@ -110,6 +114,10 @@ qz_tile_private_cpus_parse( char const * cstr, ushort * tile_to_cpu ) {
 
     if( cpu0>cpu1 ) MALFORMED( "invalid range" );
     if( !stride   ) MALFORMED( "invalid stride" );
+
+    /* The item is well formed; cpu0 is at most cpu1, so this covers every
+       CPU of the range, before the count limit and the assigned set. */
+    check_cpu( cpu1 );
 
     /* cpu1 is below 1024, so the loop ends; a stride that would step past
        the end of 64 bits ends the range instead of wrapping round. */
