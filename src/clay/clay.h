@@ -198,8 +198,9 @@ clay_decoder_set_slice( clay_decoder_t * dec, ulong chunk_idx, uchar const * buf
    populated, a repair decoder with the target chunk populated.  Ends the
    process if dec is NULL, an erasure decoder holds fewer than k chunks, a
    repair decoder misses a helper's payload, the supplied chunks do not
-   determine every layer, or the supplied data do not lie on one codeword
-   ("reedsol failed err=-1"). */
+   determine every layer (a repair decoder: every repair layer, which a
+   code with k = 0 can leave undetermined), or the supplied data do not lie
+   on one codeword ("reedsol failed err=-1"). */
 void
 clay_decoder_run( clay_decoder_t * dec );
 

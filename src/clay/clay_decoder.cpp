@@ -421,7 +421,17 @@ clay_decoder_run( clay_decoder_t * const dec ) {
   }
 
   if( dec->plan ) {
-    /* The repair layers decode whenever every helper sent its payload. */
+    /* The target's cells are rebuilt from the repair layers alone.  Those
+       decode whenever every helper sent its payload, except in a code
+       without data chunks, whose other layers decode to zero: a group mate
+       of the target then counts as received in a repair layer through its
+       companion there, and when chunk 0 is such a mate the layer cannot be
+       solved.  The target would keep stale bytes, so it is not marked
+       populated. */
+    for( uint z = 0U; z < p->alpha; z++ ) {
+      if( dec->plan_z_included[ z ] && !have_layer[ z ] )
+        QZ_LOG_ERR(( "repair layer %u left undecoded: the helper payloads do not determine it", z ));
+    }
     dec->have_chunk[ clay_plan_target_chunk( dec->plan ) ] = 1;
     return;
   }

@@ -6,7 +6,10 @@
 #include "clay_test_util.h"
 #include "qz_test_gf.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 /* The sanitizer build runs fewer random cases and smaller chunks. */
@@ -495,6 +498,53 @@ TEST( ClayRepair, RandomAvailability161013 ) {
     if( !clay_plan_init( pmem, &p, target, avail ) ) continue;
     EXPECT_EQ( repair( p, enc, target, avail, done ), enc[target] ) << "target " << target << " avail " << avail;
     done++;
+  }
+}
+
+/* Codes without data chunks hold only zero chunks.  Repairing a target of
+   group 0 other than chunk 0 leaves every repair layer undetermined (the
+   mate chunk 0 counts as received there), so the run must end the process
+   naming the first one; every other repair must hand back zeros, not the
+   bytes the block held. */
+TEST( ClayRepairDeathTest, ZeroDataCodes ) {
+  struct { uint n, d; ulong chunk_sz; std::vector<std::pair<uint, uint>> undecoded; /* target, first repair layer */ } const cases[] = {
+    {  4, 1,  4096, { { 1, 2 } } },
+    {  6, 1,  8192, { { 1, 4 } } },
+    {  8, 1, 16384, { { 1, 8 } } },
+    {  8, 3, 16384, { { 1, 4 }, { 2, 8 }, { 3, 12 } } },
+    { 12, 5, 36864, { { 1, 6 }, { 2, 12 }, { 3, 18 }, { 4, 24 }, { 5, 30 } } },
+  };
+  for( auto const & c : cases ) {
+    clay_params_t p = clay_params_init( c.n, 0, c.d, c.chunk_sz, NONE );
+    std::vector<uchar> zero( p.chunk_size_bytes, 0 );
+    for( uint target = 0; target < p.n; target++ ) {
+      SCOPED_TRACE( testing::Message() << "code " << p.n << ",0," << p.d << " target " << target );
+      alignas( 8 ) uchar pmem[128];
+      clay_plan_t * plan = clay_plan_init( pmem, &p, target, all_chunks( p ) & ~( 1UL << target ) );
+      ASSERT_NE( plan, nullptr );
+      ulong fp = clay_decoder_footprint( &p );
+      block b( fp );
+      std::memset( b.p, 0xAB, fp );
+      clay_decoder_t * dec = clay_decoder_init_with_plan( b.p, plan );
+      for( uint h = 0; h < p.n; h++ ) {
+        ulong amount = clay_plan_chunk_amount( plan, h );
+        if( !amount ) continue;
+        std::vector<uchar> payload( amount );
+        clay_plan_chunk_prepare( plan, h, zero.data(), payload.data() );
+        clay_decoder_set_slice( dec, h, payload.data(), amount );
+      }
+      auto fires = std::find_if( c.undecoded.begin(), c.undecoded.end(), [&]( auto const & u ) { return u.first == target; } );
+      if( fires != c.undecoded.end() ) {
+        EXPECT_DEATH( clay_decoder_run( dec ),
+                      literal( "repair layer " + std::to_string( fires->second ) +
+                               " left undecoded: the helper payloads do not determine it" ) );
+        continue;
+      }
+      clay_decoder_run( dec );
+      std::vector<uchar> out( p.chunk_size_bytes, 0x5A );
+      clay_decoder_get_chunk( dec, target, out.data() );
+      EXPECT_EQ( out, zero );
+    }
   }
 }
 
