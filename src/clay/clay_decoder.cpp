@@ -65,8 +65,9 @@ _clay_decoder_init_basics( void * mem, clay_params_t const * params, ulong order
    whose coupled value and whose companion's are known; the Reed-Solomon
    step rebuilds the layer's other uncoupled sub-chunks; phase 3 couples
    back what is still missing, in this layer and, through the pairing, in
-   the companion layers.  have_layer[z] is set once layer z is decoded; a
-   later layer then counts its companions in z as known.
+   the companion layers.  have_layer[z] marks layer z decoded once its
+   Reed-Solomon step succeeds; a later layer then counts its companions in
+   z as known.
 
    Work that could only write the bytes already in place is left out:
    - A red cell stores its uncoupled value, so the Reed-Solomon step reads
@@ -79,7 +80,24 @@ _clay_decoder_init_basics( void * mem, clay_params_t const * params, ulong order
      an erased shred, can break a closed pair.  Phase 1 skips a pair that
      the visit of its companion's layer closed, and phase 3 skips the cells
      that the Reed-Solomon step received, whose pairs are closed.
-   - An uncoupled value that no later step reads is not stored. */
+   - An uncoupled value that no later step reads is not stored.
+
+   The run's stack holds the layer flags, 4 bytes per layer.  Each step is
+   a function of its own, so that the job lists and companion table of the
+   two phases and the Reed-Solomon codec object never share a frame, and
+   the recovery that the Reed-Solomon step calls sits below the flags and
+   the codec object alone. */
+
+/* The bits of a layer's flag in have_layer. */
+enum {
+  DEC_LAYER_DECODED = 1, /* the Reed-Solomon step succeeded: every u(i, z) holds the codeword */
+  DEC_LAYER_VISITED = 2  /* the layer's three steps ran */
+};
+
+static inline int
+_dec_layer_decoded( int const * have_layer, uint z ) {
+  return have_layer[ z ] & DEC_LAYER_DECODED;
+}
 
 /* Plan mode: 1 when a helper payload supplied cell (x, y, z): its node is
    one of the plan's selected helpers and z a repair layer. */
@@ -100,7 +118,7 @@ _dec_supplied( clay_decoder_t const * dec, uint x, uint y, uint z ) {
    layer is decoded (phase 3 of that layer wrote it). */
 static inline int
 _dec_have_coupled( clay_decoder_t const * dec, uint x, uint y, uint z, int const * have_layer ) {
-  return _dec_supplied( dec, x, y, z ) || have_layer[ z ];
+  return _dec_supplied( dec, x, y, z ) || _dec_layer_decoded( have_layer, z );
 }
 
 /* 1 when cell (x, y, z) can be uncoupled in layer z: its coupled value and
@@ -127,7 +145,7 @@ _dec_have_stored( clay_decoder_t const * dec, uint x, uint y, uint z ) {
 static inline int
 _dec_pair_closed( clay_decoder_t const * dec, uint x, uint y, uint z, uint px, uint pz, int const * have_layer ) {
   if( _dec_supplied( dec, x, y, z ) && _dec_supplied( dec, px, y, pz ) ) return 1;
-  return have_layer[ pz ] && ( _dec_have_stored( dec, x, y, z ) || _dec_have_stored( dec, px, y, pz ) );
+  return _dec_layer_decoded( have_layer, pz ) && ( _dec_have_stored( dec, x, y, z ) || _dec_have_stored( dec, px, y, pz ) );
 }
 
 /* One coupling transform over the sub-chunks of a pair of cells: its two
@@ -198,9 +216,8 @@ _dec_run_pair_jobs( dec_pair_job_t const * jobs, uint cnt, ulong sub ) {
 
 /* The companions of the n cells of layer z, by node: the values of
    _clay_coord_pair (the cell itself when red), found with one division per
-   group.  The run validated the geometry when it ordered the layers, and
-   asks for every cell three times per layer, so the table is made once per
-   layer. */
+   group.  The run validated the geometry when it ordered the layers; each
+   phase makes the table once and reads it for every cell. */
 typedef struct {
   uint px; /* companion position, in the cell's group */
   uint pz; /* companion layer */
@@ -218,18 +235,34 @@ _dec_layer_companions( clay_params_t const * p, uint z, dec_companion_t * out ) 
   }
 }
 
-static void
-_dec_phase1( clay_decoder_t * const dec, uint const z, int * const have_layer,
-             dec_companion_t const * const comp, uchar const * const visited ) {
+/* What phase 1 of a layer hands its Reed-Solomon step, bit i for node i:
+   the red cells, whose shreds stand in the coupled region, and the shreds
+   that are known (received). */
+typedef struct {
+  uint red;
+  uint rcvd;
+} dec_layer_shreds_t;
+
+static __attribute__((noinline)) dec_layer_shreds_t
+_dec_phase1( clay_decoder_t * const dec, uint const z, int * const have_layer ) {
   clay_params_t const * p = &dec->params;
+  dec_companion_t comp[ CLAY_MAX_N ];
+  _dec_layer_companions( p, z, comp );
+  dec_layer_shreds_t shreds = { 0U, 0U };
   dec_pair_job_t jobs[ CLAY_MAX_N ];
   uint cnt = 0U;
   for( uint x = 0U; x < p->q; x++ ) {
     for( uint y = 0U; y < p->t; y++ ) {
-      uint px = comp[ x + p->q * y ].px, pz = comp[ x + p->q * y ].pz;
-      if( px == x && pz == z ) continue; /* red: read in place by the Reed-Solomon step */
+      uint node = x + p->q * y;
+      uint px = comp[ node ].px, pz = comp[ node ].pz;
+      int  red = px == x && pz == z;
+      shreds.red |= (uint)red << node;
+      /* Received exactly when its uncoupled value is known here: supplied
+         (red), or uncoupled below or by a visit of its companion's layer. */
       if( !_dec_have_cell( dec, x, y, z, px, pz, have_layer ) ) continue;
-      if( visited[ pz ] && _dec_pair_closed( dec, x, y, z, px, pz, have_layer ) ) continue;
+      shreds.rcvd |= 1U << node;
+      if( red ) continue; /* read in place by the Reed-Solomon step */
+      if( ( have_layer[ pz ] & DEC_LAYER_VISITED ) && _dec_pair_closed( dec, x, y, z, px, pz, have_layer ) ) continue;
 
       ulong base_idx  = _clay_interleave( p, 0U, x,  y, z  );
       ulong base_pidx = _clay_interleave( p, 0U, px, y, pz );
@@ -239,10 +272,11 @@ _dec_phase1( clay_decoder_t * const dec, uint const z, int * const have_layer,
     }
   }
   _dec_run_pair_jobs( jobs, cnt, p->n_cubes_per_chunk );
+  return shreds;
 }
 
-static void
-_rs_decode_layer( clay_decoder_t * const dec, uint const z, int * const have_layer, dec_companion_t const * const comp ) {
+static __attribute__((noinline)) void
+_rs_decode_layer( clay_decoder_t * const dec, uint const z, int * const have_layer, dec_layer_shreds_t const shreds ) {
   clay_params_t const * p = &dec->params;
   uchar rs_mem[ QZ_REEDSOL_FOOTPRINT ] __attribute__((aligned(QZ_REEDSOL_ALIGN)));
   qz_reedsol_t * rs = qz_reedsol_recover_init( rs_mem, p->n_cubes_per_chunk );
@@ -251,14 +285,11 @@ _rs_decode_layer( clay_decoder_t * const dec, uint const z, int * const have_lay
      red cell's shred is its coupled sub-chunk, equal to its uncoupled one. */
   for( uint y = 0U; y < p->t; y++ ) {
     for( uint x = 0U; x < p->q; x++ ) {
-      uint rs_idx = x + p->q * y;
-      uint px = comp[ rs_idx ].px, pz = comp[ rs_idx ].pz;
-      uchar * region        = ( px == x && pz == z ) ? dec->coupled_data : dec->uncoupled_data;
+      uint    rs_idx        = x + p->q * y;
+      uchar * region        = ( shreds.red >> rs_idx & 1U ) ? dec->coupled_data : dec->uncoupled_data;
       uchar * layer_data    = region + _clay_interleave( p, 0U, x, y, z );
       int     is_data_shred = rs_idx < p->k;
-      /* Received exactly when phase 1 uncoupled it (or a visit of its
-         companion's layer did). */
-      if( _dec_have_cell( dec, x, y, z, px, pz, have_layer ) ) {
+      if( shreds.rcvd >> rs_idx & 1U ) {
         qz_reedsol_recover_add_rcvd_shred( rs, is_data_shred, layer_data );
       } else {
         qz_reedsol_recover_add_erased_shred( rs, is_data_shred, layer_data );
@@ -267,15 +298,17 @@ _rs_decode_layer( clay_decoder_t * const dec, uint const z, int * const have_lay
   }
 
   int err = qz_reedsol_recover_fini( rs );
-  if( err == QZ_REEDSOL_SUCCESS ) { have_layer[ z ] = 1; return; }
+  if( err == QZ_REEDSOL_SUCCESS ) { have_layer[ z ] |= DEC_LAYER_DECODED; return; }
   if( err == QZ_REEDSOL_ERR_PARTIAL ) return; /* too few shreds: left undecoded */
   QZ_LOG_ERR(( "reedsol failed err=%d", err ));
 }
 
-static void
-_dec_phase3( clay_decoder_t * const dec, uint const z, int * const have_layer, dec_companion_t const * const comp ) {
-  if( !have_layer[ z ] ) return; /* an undecoded layer changes nothing */
+static __attribute__((noinline)) void
+_dec_phase3( clay_decoder_t * const dec, uint const z, int * const have_layer ) {
+  if( !_dec_layer_decoded( have_layer, z ) ) return; /* an undecoded layer changes nothing */
   clay_params_t const * p = &dec->params;
+  dec_companion_t comp[ CLAY_MAX_N ];
+  _dec_layer_companions( p, z, comp );
   dec_pair_job_t jobs[ CLAY_MAX_N ];
   uint cnt = 0U;
   for( uint x = 0U; x < p->q; x++ ) {
@@ -287,7 +320,7 @@ _dec_phase3( clay_decoder_t * const dec, uint const z, int * const have_layer, d
          layer undecoded): the pair is closed. */
       if( _dec_supplied( dec, x, y, z ) && _dec_have_coupled( dec, px, y, pz, have_layer ) ) continue;
 
-      int have_u1 = have_layer[ pz ];
+      int have_u1 = _dec_layer_decoded( have_layer, pz );
       int have_c0 = _dec_have_stored( dec, x,  y, z  );
       int have_c1 = _dec_have_stored( dec, px, y, pz );
 
@@ -406,18 +439,14 @@ clay_decoder_run( clay_decoder_t * const dec ) {
                    chunk_count, p->k ));
   }
 
-  int   have_layer[ CLAY_MAX_ALPHA ];
-  uchar visited   [ CLAY_MAX_ALPHA ]; /* the layer's three steps ran */
+  int have_layer[ CLAY_MAX_ALPHA ];
   qz_memset( have_layer, 0, sizeof(int) * p->alpha );
-  qz_memset( visited,    0, p->alpha );
   for( uint i = 0U; i < p->alpha; i++ ) {
     uint z = dec->z_order[ i ];
-    dec_companion_t comp[ CLAY_MAX_N ];
-    _dec_layer_companions( p, z, comp );
-    _dec_phase1     ( dec, z, have_layer, comp, visited );
-    _rs_decode_layer( dec, z, have_layer, comp );
-    _dec_phase3     ( dec, z, have_layer, comp );
-    visited[ z ] = 1;
+    dec_layer_shreds_t shreds = _dec_phase1( dec, z, have_layer );
+    _rs_decode_layer( dec, z, have_layer, shreds );
+    _dec_phase3( dec, z, have_layer );
+    have_layer[ z ] |= DEC_LAYER_VISITED;
   }
 
   if( dec->plan ) {
@@ -429,7 +458,7 @@ clay_decoder_run( clay_decoder_t * const dec ) {
        solved.  The target would keep stale bytes, so it is not marked
        populated. */
     for( uint z = 0U; z < p->alpha; z++ ) {
-      if( dec->plan_z_included[ z ] && !have_layer[ z ] )
+      if( dec->plan_z_included[ z ] && !_dec_layer_decoded( have_layer, z ) )
         QZ_LOG_ERR(( "repair layer %u left undecoded: the helper payloads do not determine it", z ));
     }
     dec->have_chunk[ clay_plan_target_chunk( dec->plan ) ] = 1;
@@ -441,7 +470,7 @@ clay_decoder_run( clay_decoder_t * const dec ) {
      a code without data chunks received chunk 0).  Its chunks would hold
      stale bytes, so nothing is marked populated. */
   for( uint z = 0U; z < p->alpha; z++ ) {
-    if( !have_layer[ z ] )
+    if( !_dec_layer_decoded( have_layer, z ) )
       QZ_LOG_ERR(( "layer %u left undecoded: the supplied chunks do not determine it", z ));
   }
   for( uint i = 0U; i < p->n; i++ ) dec->have_chunk[ i ] = 1;
