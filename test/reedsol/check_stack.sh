@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# check_stack.sh OBJECTS FN=BYTES...: the deepest stack that each function FN
-# can use, its own frame plus the deepest chain of calls below it, is at
-# most BYTES.  OBJECTS is a ';'-separated list of object files; the
+# check_stack.sh OBJECTS FN=BYTES... [-CALLEE...]: the deepest stack that
+# each function FN can use, its own frame plus the deepest chain of calls
+# below it, is at most BYTES.  A call to a CALLEE named with a leading '-'
+# is left out of every sum, the caller answering for it (a callee with a
+# budget of its own, a call that ends the process, a system library leaf).
+# OBJECTS is a ';'-separated list of object files; the
 # compiler's call-graph files (-fcallgraph-info=su, X.o -> X.ci) beside them
 # give every frame (return address included) and every call; a frame that
 # grows by a bounded amount (the arguments a call pushes) counts with its
@@ -52,6 +55,7 @@ function depth(f,    n, c, i, best, d, bestp) {
   best = 0; bestp = ""
   n = split(callees[f], c, SUBSEP)
   for (i = 2; i <= n; i++) {
+    if (c[i] in skip) continue
     d = depth(c[i])
     if (d > best) { best = d; bestp = path[c[i]] }
   }
@@ -63,7 +67,9 @@ function depth(f,    n, c, i, best, d, bestp) {
 END {
   fail = 0
   n = split(budgets, b, " ")
+  for (i = 1; i <= n; i++) if (substr(b[i], 1, 1) == "-") skip[substr(b[i], 2)] = 1
   for (i = 1; i <= n; i++) {
+    if (substr(b[i], 1, 1) == "-") continue
     split(b[i], kv, "=")
     err = ""
     d = depth(kv[1])
