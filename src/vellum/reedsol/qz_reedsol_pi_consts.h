@@ -34,15 +34,22 @@ qz_reedsol_pi_gf_pow( uint g, ulong e ) {
   return (uchar)p;
 }
 
-/* Base-2 logarithm of x (1 to 255), in 0 to 254; 0 for x = 0. */
-static constexpr uint
-qz_reedsol_pi_gf_log( uint x ) {
+/* Base-2 logarithms of the field elements: entry x is the logarithm of x
+   (1 to 255), in 0 to 254; entry 0 is 0.  One walk over the powers of 2
+   fills every entry. */
+struct qz_reedsol_pi_log_t {
+  uint v[ 256 ];
+};
+
+static constexpr qz_reedsol_pi_log_t
+qz_reedsol_pi_gf_log_rule() {
+  qz_reedsol_pi_log_t t{};
   uint p = 1;
   for( uint e = 0; e < 255; e++ ) {
-    if( p == x ) return e;
+    t.v[ p ] = e;
     p = qz_reedsol_pi_gf_mul( p, 2 );
   }
-  return 0;
+  return t;
 }
 
 /* fwht_l_twiddle_<n>: the Walsh-Hadamard transform modulo 255 of the
@@ -57,11 +64,15 @@ struct qz_reedsol_pi_twiddle_t {
 template <ulong N>
 static constexpr qz_reedsol_pi_twiddle_t<N>
 qz_reedsol_pi_twiddle_rule() {
+  /* The logarithms are looked up, not searched for, so that the compiler
+     evaluates the 256-point table within clang's default limit on
+     constant-evaluation steps. */
+  constexpr qz_reedsol_pi_log_t logs = qz_reedsol_pi_gf_log_rule();
   qz_reedsol_pi_twiddle_t<N> t{};
   for( ulong i = 0; i < N; i++ ) {
     long sum = 0;
     for( ulong k = 1; k < N; k++ ) {
-      long l = (long)qz_reedsol_pi_gf_log( (uint)k );
+      long l = (long)logs.v[ k ];
       sum += ( __builtin_popcountl( i & k ) & 1 ) ? -l : l;
     }
     t.v[ i ] = (short)( ( sum % 255 + 255 ) % 255 );
