@@ -126,17 +126,23 @@ negate_erased( wb_t s, wb_t mask ) {
 /* g^s in every byte, g = G: the power table entry for the low four bits,
    then for each bit b = 4 to 7 that is set, a product by g^(2^b).  Shifting
    each 16-bit lane left by 7 - b brings bit b of both its bytes to their
-   top bits, which select the blend.  G is a literal, so every product is a
-   constant multiply. */
+   top bits, which select the blend.  G is a literal and the multipliers
+   are constant expressions, so every product is a constant multiply (a
+   call in an ordinary expression may be left to run, a loop of up to 128
+   field products, at every call). */
 template <uint G>
 QZ_PI_INLINE wb_t
 exp_g( wb_t s ) {
   static constexpr qz_reedsol_pi_pow_t pow = qz_reedsol_pi_pow_rule( G );
+  constexpr uchar m4 = qz_reedsol_pi_bit_mul( G, 4 );
+  constexpr uchar m5 = qz_reedsol_pi_bit_mul( G, 5 );
+  constexpr uchar m6 = qz_reedsol_pi_bit_mul( G, 6 );
+  constexpr uchar m7 = qz_reedsol_pi_bit_mul( G, 7 );
   wb_t r = wb_shuffle( wb_ld( pow.v ), wb_and( s, wb_bcast( 0x0F ) ) );
-  r = wb_blend( r, GF_MUL( r, qz_reedsol_pi_bit_mul( G, 4 ) ), ws_shl( s, 3 ) );
-  r = wb_blend( r, GF_MUL( r, qz_reedsol_pi_bit_mul( G, 5 ) ), ws_shl( s, 2 ) );
-  r = wb_blend( r, GF_MUL( r, qz_reedsol_pi_bit_mul( G, 6 ) ), ws_shl( s, 1 ) );
-  r = wb_blend( r, GF_MUL( r, qz_reedsol_pi_bit_mul( G, 7 ) ), s );
+  r = wb_blend( r, GF_MUL( r, m4 ), ws_shl( s, 3 ) );
+  r = wb_blend( r, GF_MUL( r, m5 ), ws_shl( s, 2 ) );
+  r = wb_blend( r, GF_MUL( r, m6 ), ws_shl( s, 1 ) );
+  r = wb_blend( r, GF_MUL( r, m7 ), s );
   return r;
 }
 
