@@ -1,6 +1,9 @@
 /* Parity encoding through the codec object (start, one add per shred,
-   fini, each iteration): a 10 + 6 code and a 32 + 32 code.  Where the peer
-   is installed, its encode of the same code runs beside, once with the
+   fini, each iteration): a 10 + 6 code and a 32 + 32 code, and codes that
+   reach the further blocks of every member of the encoder family: 10 + 67
+   (16 points, to point 76), 20 + 67 (32 points, to 86), 50 + 17 (64
+   points, to 66) and 67 + 67 (128 points, to 133).  Where the peer is
+   installed, its encode of the same code runs beside, once with the
    kernels it picks for the processor (which may use wider vectors and
    instructions than the library's baseline), once with its AVX2 kernels;
    its tables are built once per code, outside the timed loop.  Bytes are
@@ -36,6 +39,9 @@ args( benchmark::internal::Benchmark * b ) {
   b->ArgNames( { "d", "p", "shred_sz" } );
   for( long sz : { 1024L, 4096L, 262144L, 1048576L } ) b->Args( { 10, 6, sz } );
   for( long sz : { 1024L, 4096L, 262144L, 1048576L } ) b->Args( { 32, 32, sz } );
+  struct { long d, p; } const wide[] = { { 10, 67 }, { 20, 67 }, { 50, 17 }, { 67, 67 } };
+  for( auto const & c : wide )
+    for( long sz : { 4096L, 1048576L } ) b->Args( { c.d, c.p, sz } );
 }
 
 void
