@@ -5,21 +5,21 @@
 #include "qz_reedsol_private.h"
 #include "qz_reedsol_ppt.h"
 
-#define QZ_RS_ENC_N           128
-#define QZ_RS_ENC_NAME        qz_reedsol_private_encode_128
-#define QZ_RS_ENC_IN_MEMORY   1
-#define ALL_VARS              QZ_REEDSOL_PRIVATE_PPT_VARS_128
-#define ALL_VARS_REF          QZ_RS_ENC_REFS_128
+#define QZ_RS_ENC_N               128
+#define QZ_RS_ENC_NAME            qz_reedsol_private_encode_128
+#define QZ_RS_ENC_IN_MEMORY       1
+#define ALL_VARS                  QZ_REEDSOL_PRIVATE_VARS_128
+#define ALL_VARS_REF              QZ_REEDSOL_PRIVATE_VARS_REF_128
 
-#define QZ_RS_ENC_COUNTS( M ) QZ_RS_ENC_UP_65_67( M )
-#define QZ_RS_ENC_EACH( M )   QZ_RS_ENC_UP_0_63( M ) QZ_RS_ENC_UP_64_127( M )
-#define QZ_RS_ENC_FIXED( M )  QZ_RS_ENC_UP_0_63( M )
-#define QZ_RS_ENC_ZEROED( M ) QZ_RS_ENC_UP_64_127( M )
-#define QZ_RS_ENC_LOADS( M )  QZ_RS_ENC_DOWN_66_64( M )
-#define QZ_RS_ENC_PIVOTS( M ) QZ_RS_ENC_UP_65_67( M )
-#define QZ_RS_ENC_PIVOT( k )  QZ_CONCAT2( qz_reedsol_ppt_128_, k )( ALL_VARS_REF )
+#define QZ_RS_ENC_COUNTS( M, x )  QZ_REEDSOL_PRIVATE_LANES_UP_65_68( M, x )
+#define QZ_RS_ENC_EACH( M, x )    QZ_REEDSOL_PRIVATE_LANES_UP_0_128( M, x )
+#define QZ_RS_ENC_FIXED( M, x )   QZ_REEDSOL_PRIVATE_LANES_UP_0_64( M, x )
+#define QZ_RS_ENC_ZEROED( M, x )  QZ_REEDSOL_PRIVATE_LANES_UP_64_128( M, x )
+#define QZ_RS_ENC_LOADS( M, x )   QZ_REEDSOL_PRIVATE_LANES_64_67( M, x )
+#define QZ_RS_ENC_PIVOTS( M, x )  QZ_REEDSOL_PRIVATE_LANES_UP_65_68( M, x )
+#define QZ_RS_ENC_PIVOT( k )      QZ_CONCAT2( qz_reedsol_ppt_128_, k )( ALL_VARS_REF )
 #define QZ_RS_ENC_FULL
-#define QZ_RS_ENC_STORES( M ) QZ_RS_ENC_UP_65_67( M ) QZ_RS_ENC_UP_68_127( M )
-#define QZ_RS_ENC_EXTENSIONS  QZ_RS_ENC_EXT( 128, QZ_RS_ENC_DOWN_67_0 )
+#define QZ_RS_ENC_STORES( M, x )  QZ_REEDSOL_PRIVATE_LANES_UP_65_128( M, x )
+#define QZ_RS_ENC_EXTENSIONS      QZ_RS_ENC_EXT( 128, QZ_REEDSOL_PRIVATE_LANES_0_68 )
 
 #include "qz_reedsol_encode_tmpl.h"

@@ -8,8 +8,8 @@
                           their addresses want them (the further blocks
                           then read that array in place of a copy), else 0
      ALL_VARS             the N working vectors in00 .. in(N-1), in order
-     QZ_RS_ENC_COUNTS     M( v, d ) for every data count d of the member
-     QZ_RS_ENC_EACH       M( v, i ) for every working vector v, index i
+     QZ_RS_ENC_COUNTS     M( v, d, x ) for every data count d of the member
+     QZ_RS_ENC_EACH       M( v, i, x ) for every working vector v, index i
      QZ_RS_ENC_FIXED      the vectors loaded from data shreds whatever d is
      QZ_RS_ENC_ZEROED     the others, zero until the loads by d
      QZ_RS_ENC_LOADS      the vectors loaded by d, the highest first: the
@@ -24,6 +24,10 @@
      QZ_RS_ENC_EXTENSIONS the further blocks, QZ_RS_ENC_EXT( shift, EACH )
                           each, EACH the vectors it may store, the highest
                           first
+
+   The lists of vectors are runs of the generated working-vector lists
+   (QZ_REEDSOL_PRIVATE_LANES_*, qz_reedsol_fft.h), whose third argument x
+   the steps here do not use.
 
    Per byte lane, with P the polynomial of degree below d through the data
    (data shred i the value at point i, the field element i): the loads put
@@ -55,136 +59,33 @@
 #ifndef HEADER_qz_src_vellum_reedsol_qz_reedsol_encode_tmpl_h
 #define HEADER_qz_src_vellum_reedsol_qz_reedsol_encode_tmpl_h
 
-/* The working vectors by index, in runs that the members' lists join:
-   UP ascending, DOWN descending, and REFS their addresses as argument
-   lists for the out-of-line pivot kernels. */
-#define QZ_RS_ENC_UP_0( M ) \
-  M( in00, 0 )
-
-#define QZ_RS_ENC_UP_1_15( M ) \
-  M( in01, 1 ) M( in02, 2 ) M( in03, 3 ) M( in04, 4 ) M( in05, 5 ) M( in06, 6 ) \
-  M( in07, 7 ) M( in08, 8 ) M( in09, 9 ) M( in10, 10 ) M( in11, 11 ) M( in12, 12 ) \
-  M( in13, 13 ) M( in14, 14 ) M( in15, 15 )
-
-#define QZ_RS_ENC_UP_16( M ) \
-  M( in16, 16 )
-
-#define QZ_RS_ENC_UP_17_31( M ) \
-  M( in17, 17 ) M( in18, 18 ) M( in19, 19 ) M( in20, 20 ) M( in21, 21 ) M( in22, 22 ) \
-  M( in23, 23 ) M( in24, 24 ) M( in25, 25 ) M( in26, 26 ) M( in27, 27 ) M( in28, 28 ) \
-  M( in29, 29 ) M( in30, 30 ) M( in31, 31 )
-
-#define QZ_RS_ENC_UP_32( M ) \
-  M( in32, 32 )
-
-#define QZ_RS_ENC_UP_33_63( M ) \
-  M( in33, 33 ) M( in34, 34 ) M( in35, 35 ) M( in36, 36 ) M( in37, 37 ) M( in38, 38 ) \
-  M( in39, 39 ) M( in40, 40 ) M( in41, 41 ) M( in42, 42 ) M( in43, 43 ) M( in44, 44 ) \
-  M( in45, 45 ) M( in46, 46 ) M( in47, 47 ) M( in48, 48 ) M( in49, 49 ) M( in50, 50 ) \
-  M( in51, 51 ) M( in52, 52 ) M( in53, 53 ) M( in54, 54 ) M( in55, 55 ) M( in56, 56 ) \
-  M( in57, 57 ) M( in58, 58 ) M( in59, 59 ) M( in60, 60 ) M( in61, 61 ) M( in62, 62 ) \
-  M( in63, 63 )
-
-#define QZ_RS_ENC_UP_64( M ) \
-  M( in64, 64 )
-
-#define QZ_RS_ENC_UP_65_67( M ) \
-  M( in65, 65 ) M( in66, 66 ) M( in67, 67 )
-
-#define QZ_RS_ENC_UP_68_127( M ) \
-  M( in68, 68 ) M( in69, 69 ) M( in70, 70 ) M( in71, 71 ) M( in72, 72 ) M( in73, 73 ) \
-  M( in74, 74 ) M( in75, 75 ) M( in76, 76 ) M( in77, 77 ) M( in78, 78 ) M( in79, 79 ) \
-  M( in80, 80 ) M( in81, 81 ) M( in82, 82 ) M( in83, 83 ) M( in84, 84 ) M( in85, 85 ) \
-  M( in86, 86 ) M( in87, 87 ) M( in88, 88 ) M( in89, 89 ) M( in90, 90 ) M( in91, 91 ) \
-  M( in92, 92 ) M( in93, 93 ) M( in94, 94 ) M( in95, 95 ) M( in96, 96 ) M( in97, 97 ) \
-  M( in98, 98 ) M( in99, 99 ) M( in100, 100 ) M( in101, 101 ) M( in102, 102 ) M( in103, 103 ) \
-  M( in104, 104 ) M( in105, 105 ) M( in106, 106 ) M( in107, 107 ) M( in108, 108 ) M( in109, 109 ) \
-  M( in110, 110 ) M( in111, 111 ) M( in112, 112 ) M( in113, 113 ) M( in114, 114 ) M( in115, 115 ) \
-  M( in116, 116 ) M( in117, 117 ) M( in118, 118 ) M( in119, 119 ) M( in120, 120 ) M( in121, 121 ) \
-  M( in122, 122 ) M( in123, 123 ) M( in124, 124 ) M( in125, 125 ) M( in126, 126 ) M( in127, 127 )
-
-#define QZ_RS_ENC_DOWN_3_0( M ) \
-  M( in03, 3 ) M( in02, 2 ) M( in01, 1 ) M( in00, 0 )
-
-#define QZ_RS_ENC_DOWN_15_4( M ) \
-  M( in15, 15 ) M( in14, 14 ) M( in13, 13 ) M( in12, 12 ) M( in11, 11 ) M( in10, 10 ) \
-  M( in09, 9 ) M( in08, 8 ) M( in07, 7 ) M( in06, 6 ) M( in05, 5 ) M( in04, 4 )
-
-#define QZ_RS_ENC_DOWN_31_16( M ) \
-  M( in31, 31 ) M( in30, 30 ) M( in29, 29 ) M( in28, 28 ) M( in27, 27 ) M( in26, 26 ) \
-  M( in25, 25 ) M( in24, 24 ) M( in23, 23 ) M( in22, 22 ) M( in21, 21 ) M( in20, 20 ) \
-  M( in19, 19 ) M( in18, 18 ) M( in17, 17 ) M( in16, 16 )
-
-#define QZ_RS_ENC_DOWN_63_32( M ) \
-  M( in63, 63 ) M( in62, 62 ) M( in61, 61 ) M( in60, 60 ) M( in59, 59 ) M( in58, 58 ) \
-  M( in57, 57 ) M( in56, 56 ) M( in55, 55 ) M( in54, 54 ) M( in53, 53 ) M( in52, 52 ) \
-  M( in51, 51 ) M( in50, 50 ) M( in49, 49 ) M( in48, 48 ) M( in47, 47 ) M( in46, 46 ) \
-  M( in45, 45 ) M( in44, 44 ) M( in43, 43 ) M( in42, 42 ) M( in41, 41 ) M( in40, 40 ) \
-  M( in39, 39 ) M( in38, 38 ) M( in37, 37 ) M( in36, 36 ) M( in35, 35 ) M( in34, 34 ) \
-  M( in33, 33 ) M( in32, 32 )
-
-#define QZ_RS_ENC_DOWN_66_64( M ) \
-  M( in66, 66 ) M( in65, 65 ) M( in64, 64 )
-
-#define QZ_RS_ENC_DOWN_67( M ) \
-  M( in67, 67 )
-
-#define QZ_RS_ENC_UP_0_15( M )   QZ_RS_ENC_UP_0( M ) QZ_RS_ENC_UP_1_15( M )
-#define QZ_RS_ENC_UP_16_31( M )  QZ_RS_ENC_UP_16( M ) QZ_RS_ENC_UP_17_31( M )
-#define QZ_RS_ENC_UP_32_63( M )  QZ_RS_ENC_UP_32( M ) QZ_RS_ENC_UP_33_63( M )
-#define QZ_RS_ENC_UP_0_31( M )   QZ_RS_ENC_UP_0_15( M ) QZ_RS_ENC_UP_16_31( M )
-#define QZ_RS_ENC_UP_0_63( M )   QZ_RS_ENC_UP_0_31( M ) QZ_RS_ENC_UP_32_63( M )
-#define QZ_RS_ENC_UP_64_127( M ) QZ_RS_ENC_UP_64( M ) QZ_RS_ENC_UP_65_67( M ) QZ_RS_ENC_UP_68_127( M )
-#define QZ_RS_ENC_DOWN_15_0( M ) QZ_RS_ENC_DOWN_15_4( M ) QZ_RS_ENC_DOWN_3_0( M )
-#define QZ_RS_ENC_DOWN_31_0( M ) QZ_RS_ENC_DOWN_31_16( M ) QZ_RS_ENC_DOWN_15_0( M )
-#define QZ_RS_ENC_DOWN_63_0( M ) QZ_RS_ENC_DOWN_63_32( M ) QZ_RS_ENC_DOWN_31_0( M )
-#define QZ_RS_ENC_DOWN_67_0( M ) QZ_RS_ENC_DOWN_67( M ) QZ_RS_ENC_DOWN_66_64( M ) QZ_RS_ENC_DOWN_63_0( M )
-
-#define QZ_RS_ENC_REFS_64 \
-  &in00, &in01, &in02, &in03, &in04, &in05, &in06, &in07, &in08, &in09, \
-  &in10, &in11, &in12, &in13, &in14, &in15, &in16, &in17, &in18, &in19, \
-  &in20, &in21, &in22, &in23, &in24, &in25, &in26, &in27, &in28, &in29, \
-  &in30, &in31, &in32, &in33, &in34, &in35, &in36, &in37, &in38, &in39, \
-  &in40, &in41, &in42, &in43, &in44, &in45, &in46, &in47, &in48, &in49, \
-  &in50, &in51, &in52, &in53, &in54, &in55, &in56, &in57, &in58, &in59, \
-  &in60, &in61, &in62, &in63
-#define QZ_RS_ENC_REFS_128 \
-  QZ_RS_ENC_REFS_64, \
-  &in64, &in65, &in66, &in67, &in68, &in69, &in70, &in71, &in72, &in73, \
-  &in74, &in75, &in76, &in77, &in78, &in79, &in80, &in81, &in82, &in83, \
-  &in84, &in85, &in86, &in87, &in88, &in89, &in90, &in91, &in92, &in93, \
-  &in94, &in95, &in96, &in97, &in98, &in99, &in100, &in101, &in102, &in103, \
-  &in104, &in105, &in106, &in107, &in108, &in109, &in110, &in111, &in112, &in113, \
-  &in114, &in115, &in116, &in117, &in118, &in119, &in120, &in121, &in122, &in123, \
-  &in124, &in125, &in126, &in127
-
 /* Step by step, on vector v of index i: */
-#define QZ_RS_ENC_DECLARE( v, i ) gf_t v;
-#define QZ_RS_ENC_ALIAS( v, i )   gf_t & v = slot[ i ];
-#define QZ_RS_ENC_LOAD( v, i )    v = gf_ldu( data_shred[ i ] + shred_pos );
-#define QZ_RS_ENC_ZERO( v, i )    v = gf_zero();
+#define QZ_RS_ENC_DECLARE( v, i, x ) gf_t v;
+#define QZ_RS_ENC_ALIAS( v, i, x )   gf_t & v = slot[ i ];
+#define QZ_RS_ENC_LOAD( v, i, x )    v = gf_ldu( data_shred[ i ] + shred_pos );
+#define QZ_RS_ENC_ZERO( v, i, x )    v = gf_zero();
 /* the load switch: case i + 1 loads data shred i, then falls through; */
-#define QZ_RS_ENC_LOAD_CASE( v, i ) \
+#define QZ_RS_ENC_LOAD_CASE( v, i, x ) \
   case (i) + 1: v = gf_ldu( data_shred[ i ] + shred_pos ); __attribute__((fallthrough));
 /* the transform of D data shreds, a chain that ends in QZ_RS_ENC_FULL; */
-#define QZ_RS_ENC_PIVOT_IF( v, k ) \
+#define QZ_RS_ENC_PIVOT_IF( v, k, x ) \
   if constexpr( D == (k) ) { QZ_RS_ENC_PIVOT( k ); } else
 /* block 0: vector k is point k, parity shred k - d, unless the shreds end
    before it; zeroed once stored, it is coefficient k of P again; */
-#define QZ_RS_ENC_STORE_CASE( v, k )                          \
+#define QZ_RS_ENC_STORE_CASE( v, k, x )                       \
   case k:                                                     \
     if( total_shreds <= (k) ) break;                          \
     gf_stu( parity_shred[ (k) - d ] + shred_pos, v );         \
     v = gf_zero();                                            \
     __attribute__((fallthrough));
-#define QZ_RS_ENC_SAVE( v, i )    coef[ i ] = v;
-#define QZ_RS_ENC_RESTORE( v, i ) v = coef[ i ];
+#define QZ_RS_ENC_SAVE( v, i, x )    coef[ i ] = v;
+#define QZ_RS_ENC_RESTORE( v, i, x ) v = coef[ i ];
 /* a further block: vector i is the next parity shred but i; */
-#define QZ_RS_ENC_EXT_CASE( v, i )                                          \
+#define QZ_RS_ENC_EXT_CASE( v, i, x )                                       \
   case (i) + 1: gf_stu( parity_shred[ parity_produced + (i) ] + shred_pos, v ); \
     __attribute__((fallthrough));
 /* the members of the family that the codec's counts reach. */
-#define QZ_RS_ENC_COUNT_CASE( v, k ) \
+#define QZ_RS_ENC_COUNT_CASE( v, k, x ) \
   case k: _rs_enc_columns< k >( shred_sz, data_shred, parity_shred, parity_shred_cnt ); break;
 
 /* A further block at shift b: the values of P at b .. b+N-1, of which the
@@ -192,9 +93,9 @@
    the highest case). */
 #define QZ_RS_ENC_EXT( b, EACH ) do {                                           \
     if( !parity_remaining ) break;                                              \
-    QZ_RS_ENC_EACH( QZ_RS_ENC_RESTORE )                                         \
+    QZ_RS_ENC_EACH( QZ_RS_ENC_RESTORE, 0 )                                      \
     QZ_REEDSOL_GENERATE_FFT( QZ_RS_ENC_N, b, ALL_VARS );                        \
-    switch( parity_remaining ) { default: EACH( QZ_RS_ENC_EXT_CASE ) case 0: break; } \
+    switch( parity_remaining ) { default: EACH( QZ_RS_ENC_EXT_CASE, 0 ) case 0: break; } \
     ulong _step = qz_ulong_min( parity_remaining, QZ_RS_ENC_N );                \
     parity_remaining -= _step;                                                  \
     parity_produced  += _step;                                                  \
@@ -211,7 +112,7 @@ _rs_enc_extend( gf_t const *    coef,
                 ulong           parity_produced,
                 ulong           parity_remaining,
                 ulong           shred_pos ) {
-  QZ_RS_ENC_EACH( QZ_RS_ENC_DECLARE )
+  QZ_RS_ENC_EACH( QZ_RS_ENC_DECLARE, 0 )
   QZ_RS_ENC_EXTENSIONS
 }
 
@@ -230,25 +131,25 @@ _rs_enc_columns( ulong                 shred_sz,
 
 #if QZ_RS_ENC_IN_MEMORY
   gf_t slot[ QZ_RS_ENC_N ];
-  QZ_RS_ENC_EACH( QZ_RS_ENC_ALIAS )
+  QZ_RS_ENC_EACH( QZ_RS_ENC_ALIAS, 0 )
 #else
-  QZ_RS_ENC_EACH( QZ_RS_ENC_DECLARE )
+  QZ_RS_ENC_EACH( QZ_RS_ENC_DECLARE, 0 )
 #endif
   for( ulong shred_pos = 0UL; shred_pos < shred_sz; ) {
-    QZ_RS_ENC_FIXED ( QZ_RS_ENC_LOAD )
-    QZ_RS_ENC_ZEROED( QZ_RS_ENC_ZERO )
-    switch( d ) { QZ_RS_ENC_LOADS( QZ_RS_ENC_LOAD_CASE ) default: break; }
+    QZ_RS_ENC_FIXED ( QZ_RS_ENC_LOAD, 0 )
+    QZ_RS_ENC_ZEROED( QZ_RS_ENC_ZERO, 0 )
+    switch( d ) { QZ_RS_ENC_LOADS( QZ_RS_ENC_LOAD_CASE, 0 ) default: break; }
 
-    QZ_RS_ENC_PIVOTS( QZ_RS_ENC_PIVOT_IF ) { QZ_RS_ENC_FULL; }
+    QZ_RS_ENC_PIVOTS( QZ_RS_ENC_PIVOT_IF, 0 ) { QZ_RS_ENC_FULL; }
 
-    switch( d ) { QZ_RS_ENC_STORES( QZ_RS_ENC_STORE_CASE ) default: break; }
+    switch( d ) { QZ_RS_ENC_STORES( QZ_RS_ENC_STORE_CASE, 0 ) default: break; }
 
     if( parity_remaining ) {
 #if QZ_RS_ENC_IN_MEMORY
       gf_t const * coef = slot;
 #else
       gf_t coef[ QZ_RS_ENC_N ];
-      QZ_RS_ENC_EACH( QZ_RS_ENC_SAVE )
+      QZ_RS_ENC_EACH( QZ_RS_ENC_SAVE, 0 )
 #endif
       _rs_enc_extend( coef, parity_shred, parity_produced, parity_remaining, shred_pos );
     }
@@ -264,5 +165,5 @@ QZ_RS_ENC_NAME( ulong                 shred_sz,
                 ulong                 data_shred_cnt,
                 uchar * const *       parity_shred,
                 ulong                 parity_shred_cnt ) {
-  switch( data_shred_cnt ) { QZ_RS_ENC_COUNTS( QZ_RS_ENC_COUNT_CASE ) default: break; }
+  switch( data_shred_cnt ) { QZ_RS_ENC_COUNTS( QZ_RS_ENC_COUNT_CASE, 0 ) default: break; }
 }

@@ -64,6 +64,17 @@
 
 #include "qz_reedsol_ppt_gen.h"
 
+/* The slots of the forms of each size, in00 .. in<n-1> in order, and the
+   kernels' parameters, one pointer per slot: the working-vector lists of
+   the transform family. */
+#define QZ_REEDSOL_PRIVATE_PPT_VARS_16    QZ_REEDSOL_PRIVATE_VARS_16
+#define QZ_REEDSOL_PRIVATE_PPT_VARS_32    QZ_REEDSOL_PRIVATE_VARS_32
+#define QZ_REEDSOL_PRIVATE_PPT_VARS_64    QZ_REEDSOL_PRIVATE_VARS_64
+#define QZ_REEDSOL_PRIVATE_PPT_VARS_128   QZ_REEDSOL_PRIVATE_VARS_128
+#define QZ_REEDSOL_PRIVATE_PPT_PARAMS_32  QZ_REEDSOL_PRIVATE_PARAMS_32
+#define QZ_REEDSOL_PRIVATE_PPT_PARAMS_64  QZ_REEDSOL_PRIVATE_PARAMS_64
+#define QZ_REEDSOL_PRIVATE_PPT_PARAMS_128 QZ_REEDSOL_PRIVATE_PARAMS_128
+
 #define QZ_REEDSOL_GENERATE_PPT( n, k, ... ) QZ_CONCAT4( QZ_REEDSOL_PPT_IMPL_, n, _, k )( __VA_ARGS__ )
 
 /* The pivot kernels qz_reedsol_ppt_<n>_<k>: the form of n and k compiled
@@ -136,11 +147,13 @@ QZ_PROTOTYPES_END
 
 /* The body of kernel qz_reedsol_ppt_<n>_<k>, for the wrapper sources:
    every slot into its local, the form, slots 1 .. n-1 back. */
+#define QZ_REEDSOL_PRIVATE_PPT_LOAD( v, i, x )  gf_t v = *_##v;
+#define QZ_REEDSOL_PRIVATE_PPT_STORE( v, i, x ) *_##v = v;
 #define QZ_REEDSOL_PRIVATE_PPT_KERNEL( n, k )                                      \
   void QZ_CONCAT4( qz_reedsol_ppt_, n, _, k )( QZ_REEDSOL_PRIVATE_PPT_PARAMS_##n ) { \
-    QZ_REEDSOL_PRIVATE_PPT_LOAD_##n                                                \
+    QZ_REEDSOL_PRIVATE_LANES_UP_0_##n( QZ_REEDSOL_PRIVATE_PPT_LOAD, 0 )            \
     QZ_REEDSOL_GENERATE_PPT( n, k, QZ_REEDSOL_PRIVATE_PPT_VARS_##n );              \
-    QZ_REEDSOL_PRIVATE_PPT_STORE_##n                                               \
+    QZ_REEDSOL_PRIVATE_LANES_UP_1_##n( QZ_REEDSOL_PRIVATE_PPT_STORE, 0 )           \
   }
 
 #endif /* HEADER_qz_src_vellum_reedsol_qz_reedsol_ppt_h */

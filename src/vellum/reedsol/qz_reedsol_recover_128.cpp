@@ -15,8 +15,8 @@
 #define QZ_RS_IFFT   qz_reedsol_ifft_128_0( QZ_REEDSOL_PRIVATE_VARS_REF_128 )
 #define QZ_RS_FFT    qz_reedsol_fft_128_0 ( QZ_REEDSOL_PRIVATE_VARS_REF_128 )
 #define QZ_RS_PASS_FFT( bf ) QZ_REEDSOL_GENERATE_FFT_HEAD( 128, 6, bf, QZ_RS_VARS )
-#define QZ_RS_PASSES                        \
-  QZ_RS_PASS(   0, 128, QZ_RS_EACH_6  )
+#define QZ_RS_PASSES                                   \
+  QZ_RS_PASS(   0, 128, QZ_REEDSOL_PRIVATE_LANES_0_6 )
 /* The weights' table rows are looked up at every weighting: copies of
    them would cost more stack than the window's vectors. */
 #define QZ_RS_PI_ROWS   0

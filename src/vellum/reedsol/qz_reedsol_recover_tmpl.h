@@ -5,10 +5,11 @@
      QZ_RS_NAME     the worker's name
      QZ_RS_GEN_PI   the erasure-locator weights of size N
      QZ_RS_VARS     the N working vectors in00 .. in(N-1), in order
+                    (QZ_REEDSOL_PRIVATE_VARS_<N>)
      QZ_RS_WINDOW   M( v, j, b ) applied to every working vector v of the
                     window that a shred index can reach (below 134) with
-                    its index j, from the highest down (QZ_RS_EACH_<N>
-                    below, or the generated QZ_REEDSOL_PRIVATE_LANES_*)
+                    its index j, from the highest down (a run of the
+                    generated QZ_REEDSOL_PRIVATE_LANES_*)
      QZ_RS_PASSES   the further passes, QZ_RS_PASS( ifft shift, fft shift,
                     EACH ) each, EACH selecting the points it may reach
 
@@ -76,38 +77,8 @@
 #ifndef HEADER_qz_src_vellum_reedsol_qz_reedsol_recover_tmpl_h
 #define HEADER_qz_src_vellum_reedsol_qz_reedsol_recover_tmpl_h
 
-/* The working vectors by index, highest first; each size's list ends with
-   the next smaller one's, and the six lowest serve the pass that reaches
-   indices 128 to 133. */
-#define QZ_RS_EACH_6( M, b ) \
-  M( in05,  5, b ) M( in04,  4, b ) M( in03,  3, b ) M( in02,  2, b ) M( in01,  1, b ) M( in00,  0, b )
-#define QZ_RS_EACH_16( M, b )                                                                          \
-  M( in15, 15, b ) M( in14, 14, b ) M( in13, 13, b ) M( in12, 12, b ) M( in11, 11, b ) M( in10, 10, b ) \
-  M( in09,  9, b ) M( in08,  8, b ) M( in07,  7, b ) M( in06,  6, b ) QZ_RS_EACH_6( M, b )
-#define QZ_RS_EACH_32( M, b )                                                                          \
-  M( in31, 31, b ) M( in30, 30, b ) M( in29, 29, b ) M( in28, 28, b ) M( in27, 27, b ) M( in26, 26, b ) \
-  M( in25, 25, b ) M( in24, 24, b ) M( in23, 23, b ) M( in22, 22, b ) M( in21, 21, b ) M( in20, 20, b ) \
-  M( in19, 19, b ) M( in18, 18, b ) M( in17, 17, b ) M( in16, 16, b ) QZ_RS_EACH_16( M, b )
-#define QZ_RS_EACH_64( M, b )                                                                          \
-  M( in63, 63, b ) M( in62, 62, b ) M( in61, 61, b ) M( in60, 60, b ) M( in59, 59, b ) M( in58, 58, b ) \
-  M( in57, 57, b ) M( in56, 56, b ) M( in55, 55, b ) M( in54, 54, b ) M( in53, 53, b ) M( in52, 52, b ) \
-  M( in51, 51, b ) M( in50, 50, b ) M( in49, 49, b ) M( in48, 48, b ) M( in47, 47, b ) M( in46, 46, b ) \
-  M( in45, 45, b ) M( in44, 44, b ) M( in43, 43, b ) M( in42, 42, b ) M( in41, 41, b ) M( in40, 40, b ) \
-  M( in39, 39, b ) M( in38, 38, b ) M( in37, 37, b ) M( in36, 36, b ) M( in35, 35, b ) M( in34, 34, b ) \
-  M( in33, 33, b ) M( in32, 32, b ) QZ_RS_EACH_32( M, b )
-
-#define QZ_RS_VARS_16                                                                                  \
-  in00, in01, in02, in03, in04, in05, in06, in07, in08, in09, in10, in11, in12, in13, in14, in15
-#define QZ_RS_VARS_32                                                                                  \
-  QZ_RS_VARS_16, in16, in17, in18, in19, in20, in21, in22, in23, in24, in25, in26, in27, in28, in29,   \
-  in30, in31
 /* The window points that a shred index can reach. */
 #define QZ_RS_SHRED_MAX ( QZ_REEDSOL_DATA_SHREDS_MAX + QZ_REEDSOL_PARITY_SHREDS_MAX )
-
-#define QZ_RS_VARS_64                                                                                  \
-  QZ_RS_VARS_32, in32, in33, in34, in35, in36, in37, in38, in39, in40, in41, in42, in43, in44, in45,   \
-  in46, in47, in48, in49, in50, in51, in52, in53, in54, in55, in56, in57, in58, in59, in60, in61,      \
-  in62, in63
 
 /* v times the weight of point j, GF_MUL_VAR through the two table rows of
    the weight, copied once per call or read from the table. */

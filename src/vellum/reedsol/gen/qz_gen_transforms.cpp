@@ -8,8 +8,9 @@
    (every size n = 4..256 and every shift b that is a multiple of n below 134),
    the networks QZ_REEDSOL_FFT_IMPL_<n> and QZ_REEDSOL_IFFT_IMPL_<n>, the
    forward network QZ_REEDSOL_FFT_HEAD_IMPL_128_6 that forms only its first
-   six outputs, and the lists of named working vectors that the out-of-line
-   kernels and the wide recovery workers are written with.
+   six outputs, and the lists of named working vectors that the encoders,
+   the recovery workers and the out-of-line pivot and transform kernels are
+   written with.
    FDERIV_HEADER receives the formal-derivative bodies
    QZ_REEDSOL_FDERIV_IMPL_<n> (n = 16..256) and their two scale lists.
 
@@ -149,8 +150,10 @@ emit_fft_head( std::FILE * f, unsigned n, unsigned m ) {
   }
 }
 
-/* The working vectors of the out-of-line kernels and of the wide recovery
-   workers: in00 .. in99, then in100 .. in255 (two digits below 100). */
+/* The working vectors of every user of the transform families (the
+   encoders, the recovery workers, the pivot and transform kernels):
+   in00 .. in99, then in100 .. in255 (two digits below 100).  Vector i of a
+   list is slot i of the transforms that take it. */
 void
 put_var( std::FILE * f, char const * pre, unsigned i ) {
   std::fprintf( f, "%sin%02u", pre, i );
@@ -166,32 +169,45 @@ put_vars( std::FILE * f, char const * name, char const * pre, unsigned n ) {
   std::fprintf( f, "\n" );
 }
 
-/* M( var, index, x ) for every lane from hi-1 down to lo. */
+/* M( var, index, x ) for every vector from lo up to hi-1 (LANES_UP) or from
+   hi-1 down to lo (LANES). */
 void
-put_lanes( std::FILE * f, unsigned lo, unsigned hi ) {
-  std::fprintf( f, "\n#define QZ_REEDSOL_PRIVATE_LANES_%u_%u( M, x ) \\\n ", lo, hi );
-  for( unsigned i = hi; i-- > lo; ) {
+put_lanes( std::FILE * f, unsigned lo, unsigned hi, bool up ) {
+  std::fprintf( f, "\n#define QZ_REEDSOL_PRIVATE_LANES_%s%u_%u( M, x ) \\\n ", up ? "UP_" : "", lo, hi );
+  for( unsigned k = 0; k < hi - lo; k++ ) {
+    unsigned i = up ? lo + k : hi - 1 - k;
     std::fprintf( f, " M( " );
     put_var( f, "", i );
-    std::fprintf( f, ", %u, x )%s", i, ( hi - i ) % 6 || i == lo ? "" : " \\\n " );
+    std::fprintf( f, ", %u, x )%s", i, ( k + 1 ) % 6 || k + 1 == hi - lo ? "" : " \\\n " );
   }
   std::fprintf( f, "\n" );
 }
 
 void
 write_lanes( std::FILE * f ) {
-  std::fprintf( f, "\n/* Working vectors by name, for the kernels of sizes 64, 128 and 256 and\n"
-                   "   the recovery workers on windows of 128 and 256 points: the names\n"
-                   "   (VARS), their addresses (VARS_REF), a kernel's parameters (PARAMS),\n"
-                   "   and LANES_<lo>_<hi>( M, x ), which applies M( var, index, x ) to the\n"
-                   "   lanes hi-1 down to lo. */\n" );
-  for( unsigned n = 64; n <= 256; n *= 2 ) {
+  std::fprintf( f, "\n/* Working vectors by name, for every size from 16 to 256: the names in\n"
+                   "   index order (VARS), their addresses (VARS_REF), a kernel's parameters\n"
+                   "   (PARAMS); and runs of them by index, LANES_UP_<lo>_<hi>( M, x ) and\n"
+                   "   LANES_<lo>_<hi>( M, x ), which apply M( var, index, x ) to the vectors\n"
+                   "   lo up to hi-1 and hi-1 down to lo. */\n" );
+  for( unsigned n = 16; n <= 256; n *= 2 ) {
     put_vars( f, "VARS", "", n );
     put_vars( f, "VARS_REF", "&", n );
     put_vars( f, "PARAMS", "gf_t * _", n );
   }
-  unsigned const ranges[][2] = { { 0, 64 }, { 0, 128 }, { 0, 256 }, { 0, 134 }, { 134, 256 } };
-  for( auto const & r : ranges ) put_lanes( f, r[0], r[1] );
+  /* The runs that the users take: whole sizes, the pivot kernels' slots
+     from 1 up, the recovery windows and the passes that reach indices up
+     to 133 (the six lowest for 128 to 133), and the encoders' loads, data
+     counts, first blocks and further blocks (the last of which stores 4
+     vectors, or 68 at 128 points). */
+  unsigned const up[][2] = {
+    { 0, 16 }, { 0, 32 }, { 0, 64 }, { 0, 128 }, { 1, 16 }, { 1, 17 }, { 1, 32 }, { 1, 64 }, { 1, 128 },
+    { 16, 32 }, { 17, 32 }, { 17, 33 }, { 32, 64 }, { 33, 64 }, { 33, 65 }, { 64, 128 }, { 65, 68 }, { 65, 128 } };
+  unsigned const down[][2] = {
+    { 0, 4 }, { 0, 6 }, { 0, 16 }, { 0, 32 }, { 0, 64 }, { 0, 68 }, { 0, 128 }, { 0, 134 }, { 0, 256 },
+    { 16, 32 }, { 32, 64 }, { 64, 67 }, { 134, 256 } };
+  for( auto const & r : up )   put_lanes( f, r[0], r[1], true );
+  for( auto const & r : down ) put_lanes( f, r[0], r[1], false );
 }
 
 void
