@@ -19,7 +19,7 @@
    The program is linked with immediate binding, so the only binding that
    could happen during a call is inside the library. */
 
-#include "vellum/reedsol/qz_reedsol.h"
+#include "vellum/reedsol/qz_reedsol_private.h"
 
 #include "qz_test_gf.h"
 
@@ -40,6 +40,8 @@ namespace {
 
 struct row_t;
 
+typedef void ( *encoder_t )( ulong, uchar const * const *, ulong, uchar * const *, ulong );
+
 /* How one kind of operation is set up and made. */
 struct kind_t {
   /* Before any thread starts: the shreds of the row, and whether its
@@ -48,7 +50,9 @@ struct kind_t {
   /* The codec object for one call, inline operations only. */
   void ( *fill )( qz_reedsol_t * rs );
   /* The entry point under measure, called straight from the measuring
-     thread, so that no frame of this program's is counted with it. */
+     thread, so that no frame of this program's is counted with it: an
+     operation of the codec object, or else the row's encoder with the
+     object's fields, the arguments that the encode operation hands it. */
   int ( *call )( qz_reedsol_t * rs );
   /* After both calls: a message when the results are wrong. */
   char const * ( *verify )( int const result[ 2 ] );
@@ -61,6 +65,7 @@ struct row_t {
   ulong          budget;  /* bytes of stack, the entry call's return address included */
   ulong          d, p;    /* data and parity shreds */
   char const *   erased;  /* the erased shred indices: "a b-c ..." */
+  encoder_t      encoder; /* the member called, for an encode row */
 };
 
 /* The operation that prepare sets up and fill hands to the codec object. */
@@ -133,6 +138,42 @@ recover_verify( int const result[ 2 ] ) {
 
 kind_t const kRecover = { recover_prepare, recover_fill, qz_reedsol_recover_fini, recover_verify };
 
+/* Encoding: the data shreds of the codeword and stale parity buffers; the
+   row's encoder must be the member that the encode operation picks for d. */
+char const *
+encode_prepare( row_t const & row ) {
+  op_d = row.d;
+  op_p = row.p;
+  qz_test::rng                    rng( row.n + row.d );
+  std::vector<std::vector<uchar>> data( row.d, std::vector<uchar>( kShredSz ) );
+  for( auto & s : data ) rng.fill( s.data(), kShredSz );
+  op_codeword = qz_test::rs_codeword( data, row.p );
+  op_shred    = op_codeword;
+
+  ulong lo = row.n == 16 ? 1 : row.n / 2 + 1;
+  ulong hi = row.n == 128 ? QZ_REEDSOL_DATA_SHREDS_MAX : row.n;
+  if( !row.encoder || row.d < lo || row.d > hi ) return "the code does not reach the member";
+  return nullptr;
+}
+
+void
+encode_fill( qz_reedsol_t * rs ) {
+  qz_reedsol_encode_init( rs, kShredSz );
+  for( ulong i = 0; i < op_d; i++ ) qz_reedsol_encode_add_data_shred( rs, op_shred[ i ].data() );
+  for( ulong j = 0; j < op_p; j++ ) {
+    std::memset( op_shred[ op_d + j ].data(), 0xEE, kShredSz );
+    qz_reedsol_encode_add_parity_shred( rs, op_shred[ op_d + j ].data() );
+  }
+}
+
+char const *
+encode_verify( int const * ) {
+  if( op_shred != op_codeword ) return "the parity shreds are wrong";
+  return nullptr;
+}
+
+kind_t const kEncode = { encode_prepare, encode_fill, nullptr, encode_verify };
+
 /* The frames on a call's path are fixed in size, and its deepest point (the
    weights routine or the transform kernel under the worker's frame, or the
    resolver of a lazy binding) does not depend on the shreds: every pattern
@@ -146,21 +187,34 @@ kind_t const kRecover = { recover_prepare, recover_fill, qz_reedsol_recover_fini
    as the window allows so that the most passes run. */
 row_t const kRows[] = {
   /* d 12 of 79 shreds, the twelfth received shred at 13: passes 1 to 4. */
-  { "recover_16", &kRecover, 16, 4608, 12, 67, "3 9 20 40 78" },
+  { "recover_16", &kRecover, 16, 4608, 12, 67, "3 9 20 40 78", nullptr },
   /* d 28 of 95, the 28th received shred at 29: passes 1 and 2. */
-  { "recover_32", &kRecover, 32, 8192, 28, 67, "4 17 40 70 94" },
+  { "recover_32", &kRecover, 32, 8192, 28, 67, "4 17 40 70 94", nullptr },
   /* d 60 of 127, the 60th received shred at 61: pass 1 (the pass to 128
      and up needs d of 62 or more, which leaves no surplus in the window). */
-  { "recover_64", &kRecover, 64, 14336, 60, 67, "5 40 64 100 126" },
+  { "recover_64", &kRecover, 64, 14336, 60, 67, "5 40 64 100 126", nullptr },
   /* d 67 of 134, the 67th received shred at 77: the pass to 128-133. */
-  { "recover_128", &kRecover, 128, 28672, 67, 67, "10-20 130" },
+  { "recover_128", &kRecover, 128, 28672, 67, 67, "10-20 130", nullptr },
   /* d 67 of 134, the 67th received shred at 128; 131 erased. */
-  { "recover_256", &kRecover, 256, 46080, 67, 67, "0-61 131" },
+  { "recover_256", &kRecover, 256, 46080, 67, 67, "0-61 131", nullptr },
+  /* The encoders with 67 parity shreds, so that every further block runs,
+     and the data count of each member that reached deepest when every
+     count was tried with 1, 16, 40 and 67 parity shreds: the 16- and
+     32-point members are one frame, whose deepest slots only the body of
+     15 (31) data shreds writes; the 64-point member's deepest path is that
+     of 64 data shreds (the inverse transform inline, then the further
+     blocks), the 128-point member's that of 65 (the largest pivot
+     kernel). */
+  { "encode_16",  &kEncode,  16,  1802, 15, 67, "", qz_reedsol_private_encode_16  },
+  { "encode_32",  &kEncode,  32,  3829, 31, 67, "", qz_reedsol_private_encode_32  },
+  { "encode_64",  &kEncode,  64, 11601, 64, 67, "", qz_reedsol_private_encode_64  },
+  { "encode_128", &kEncode, 128, 12503, 65, 67, "", qz_reedsol_private_encode_128 },
 };
 
 /* What a thread measures. */
 struct job_t {
   kind_t const * kind;
+  encoder_t      encoder;       /* for a kind without an operation to call */
   int            call_cnt;
   uchar *        lo;            /* the painted stack's lowest byte */
   uchar *        hi;            /* one past its highest */
@@ -204,7 +258,13 @@ run_calls( void * arg ) {
   for( int k = 0; k < job->call_cnt; k++ ) {
     if( k ) repaint( job->lo );
     job->kind->fill( &op_rs );
-    job->result[ k ] = job->kind->call( &op_rs );
+    if( job->kind->call ) {
+      job->result[ k ] = job->kind->call( &op_rs );
+    } else {
+      job->encoder( op_rs.shred_sz, op_rs.encode.data_shred, op_rs.data_shred_cnt,
+                    op_rs.encode.parity_shred, op_rs.parity_shred_cnt );
+      job->result[ k ] = 0;
+    }
     ulong volatile * w = (ulong volatile *)job->lo;
     while( (uchar *)w < job->hi && *w == kPaint ) w++;
     ulong changed = (uchar *)w < job->hi ? *w ^ kPaint : ~0UL;
@@ -239,8 +299,8 @@ measure( row_t const & row ) {
     std::printf( "%s: %s\n", row.name, why );
     return 1;
   }
-  job_t base = { &kNothing, 1, nullptr, nullptr, {}, {} };
-  job_t job  = { row.kind, 2, nullptr, nullptr, {}, {} };
+  job_t base = { &kNothing, nullptr, 1, nullptr, nullptr, {}, {} };
+  job_t job  = { row.kind, row.encoder, 2, nullptr, nullptr, {}, {} };
   if( !run_thread( base ) || !run_thread( job ) ) {
     std::printf( "%s: cannot run a thread on a supplied stack\n", row.name );
     return 1;
