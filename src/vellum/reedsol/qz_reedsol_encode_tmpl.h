@@ -123,6 +123,26 @@
 
 #endif /* HEADER_qz_src_vellum_reedsol_qz_reedsol_encode_tmpl_h */
 
+/* The further blocks of the column at shred_pos that start from the copy
+   of the coefficient vector of P in coef (for vectors in registers, those
+   after the first), for the parity_remaining parity shreds from
+   parity_produced on: one body for every data count.  The members that
+   call nothing take it inline; the column loops of the others call it. */
+#if QZ_RS_ENC_IN_MEMORY
+#define QZ_RS_ENC_EXTEND_INLINE __attribute__((noinline))
+#else
+#define QZ_RS_ENC_EXTEND_INLINE inline __attribute__((always_inline))
+#endif
+static QZ_RS_ENC_EXTEND_INLINE void
+_rs_enc_extend( gf_t const *    coef,
+                uchar * const * parity_shred,
+                ulong           parity_produced,
+                ulong           parity_remaining,
+                ulong           shred_pos ) {
+  QZ_RS_ENC_EACH( QZ_RS_ENC_DECLARE, 0 )
+  QZ_RS_ENC_EXTENSIONS
+}
+
 #if !QZ_RS_ENC_IN_MEMORY
 
 /* The column at shred_pos for D data shreds, up to its first further
@@ -152,19 +172,6 @@ _rs_enc_column( uchar const * const * data_shred,
     ulong parity_remaining = parity_beyond;
     QZ_RS_ENC_EXTENSION_1
   }
-}
-
-/* The further blocks after the first, from the copy of the coefficient
-   vector in coef, for the parity_remaining parity shreds from
-   parity_produced on: one body for every data count. */
-static inline __attribute__((always_inline)) void
-_rs_enc_extend( gf_t const *    coef,
-                uchar * const * parity_shred,
-                ulong           parity_produced,
-                ulong           parity_remaining,
-                ulong           shred_pos ) {
-  QZ_RS_ENC_EACH( QZ_RS_ENC_DECLARE, 0 )
-  QZ_RS_ENC_EXTENSIONS
 }
 
 /* the body of each data count of the member. */
@@ -200,19 +207,6 @@ QZ_RS_ENC_NAME( ulong                 shred_sz,
 }
 
 #else /* QZ_RS_ENC_IN_MEMORY */
-
-/* The further blocks of the column at shred_pos, from the coefficient
-   vector of P, for the parity_remaining parity shreds from
-   parity_produced on.  One body for every data count. */
-static __attribute__((noinline)) void
-_rs_enc_extend( gf_t const *    coef,
-                uchar * const * parity_shred,
-                ulong           parity_produced,
-                ulong           parity_remaining,
-                ulong           shred_pos ) {
-  QZ_RS_ENC_EACH( QZ_RS_ENC_DECLARE, 0 )
-  QZ_RS_ENC_EXTENSIONS
-}
 
 /* Every column for D data shreds and p parity shreds: the switches on the
    data count fold away, so each count runs a loop of its own. */
