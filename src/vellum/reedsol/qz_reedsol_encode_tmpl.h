@@ -123,11 +123,12 @@
 
 #endif /* HEADER_qz_src_vellum_reedsol_qz_reedsol_encode_tmpl_h */
 
-/* The further blocks of the column at shred_pos that start from the copy
-   of the coefficient vector of P in coef (for vectors in registers, those
-   after the first), for the parity_remaining parity shreds from
-   parity_produced on: one body for every data count.  The members that
-   call nothing take it inline; the column loops of the others call it. */
+/* The further blocks of the column at shred_pos that start from the
+   coefficient vector of P in coef, for the parity_remaining parity shreds
+   from parity_produced on: one body for every data count.  The members
+   with vectors in registers take it inline for the blocks after the
+   first, coef a copy of the vector; the column loops of the others call
+   it with their working array. */
 #if QZ_RS_ENC_IN_MEMORY
 #define QZ_RS_ENC_EXTEND_INLINE __attribute__((noinline))
 #else
