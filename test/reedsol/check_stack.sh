@@ -10,7 +10,10 @@
 # grows by a bounded amount (the arguments a call pushes) counts with its
 # bound.  A call to a function whose frame is unknown, a frame of unbounded
 # dynamic size, recursion, or a function defined in two call-graph files
-# fails the check.
+# fails the check.  The calls that hardening flags add are read for what
+# they are: the stack protector's failure call never returns and is left
+# out, and a fortified string function is the function it checks
+# (__memset_chk is memset).
 set -euo pipefail
 objs=$1
 shift
@@ -42,7 +45,10 @@ function field(line, key,    s) {
 }
 /^edge:/ {
   s = field($0, "sourcename")
-  callees[s] = callees[s] SUBSEP field($0, "targetname")
+  t = field($0, "targetname")
+  if (t == "__stack_chk_fail") next
+  if (t ~ /^__[a-z0-9]+_chk$/) t = substr(t, 3, length(t) - 6)
+  callees[s] = callees[s] SUBSEP t
 }
 # Deepest stack below and including f; path[f] spells it out.
 function depth(f,    n, c, i, best, d, bestp) {
