@@ -205,10 +205,10 @@ row_t const kRows[] = {
      of 64 data shreds (the inverse transform inline, then the further
      blocks), the 128-point member's that of 65 (the largest pivot
      kernel). */
-  { "encode_16",  &kEncode,  16,  1802, 15, 67, "", qz_reedsol_private_encode_16  },
-  { "encode_32",  &kEncode,  32,  3829, 31, 67, "", qz_reedsol_private_encode_32  },
-  { "encode_64",  &kEncode,  64, 11601, 64, 67, "", qz_reedsol_private_encode_64  },
-  { "encode_128", &kEncode, 128, 12503, 65, 67, "", qz_reedsol_private_encode_128 },
+  { "encode_16",  &kEncode,  16,  1919, 15, 67, "", qz_reedsol_private_encode_16  },
+  { "encode_32",  &kEncode,  32,  4207, 31, 67, "", qz_reedsol_private_encode_32  },
+  { "encode_64",  &kEncode,  64, 10156, 64, 67, "", qz_reedsol_private_encode_64  },
+  { "encode_128", &kEncode, 128, 13640, 65, 67, "", qz_reedsol_private_encode_128 },
 };
 
 /* What a thread measures. */
