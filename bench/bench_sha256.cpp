@@ -1,3 +1,6 @@
+/* SHA-256 benchmarks.  Each reports the bytes hashed, so the output reads
+   in GB/s, and the digests it computes as the counter hashes/s. */
+
 #include <benchmark/benchmark.h>
 
 #include "clay/qz_sha256.h"
@@ -25,6 +28,7 @@ BM_Sha256Hash( benchmark::State & state ) {
     benchmark::DoNotOptimize( digest );
   }
   state.SetBytesProcessed( (int64_t)state.iterations() * (int64_t)sz );
+  state.counters[ "hashes/s" ] = benchmark::Counter( (double)state.iterations(), benchmark::Counter::kIsRate );
 }
 BENCHMARK( BM_Sha256Hash )->Arg( 64 )->Arg( 1024 )->Arg( 1 << 20 );
 
@@ -46,6 +50,7 @@ BM_Sha256Append( benchmark::State & state ) {
     benchmark::DoNotOptimize( digest );
   }
   state.SetBytesProcessed( (int64_t)state.iterations() * (int64_t)sz );
+  state.counters[ "hashes/s" ] = benchmark::Counter( (double)state.iterations(), benchmark::Counter::kIsRate );
 }
 BENCHMARK( BM_Sha256Append )->Arg( 100 )->Arg( 4096 );
 
