@@ -38,7 +38,7 @@ objdump -dr --no-show-raw-insn "$@" | awk -v re="^($re)\$" '
     last_call = 0
     if( op ~ /^vpshufb/ ) shuf[name]++
     if( op ~ /^(j[a-z]+|call|loop[a-z]*)$/ ) {
-      target = ""; to = ""
+      target = ""
       if( match( $0, /<[^>]+>$/ ) ) { target = substr( $0, RSTART + 1, RLENGTH - 2 ); sub( /\+0x[0-9a-f]+$/, "", target ); sub( /\.cold$/, "", target ) }
       to = $(i + 1) ":"
       if( op == "call" && $0 ~ /<__stack_chk_fail[@>]/ ) hardening = 1
